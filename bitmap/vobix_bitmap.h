@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "bitmap/dib.h"
+#include "platform/object.h"
+
+namespace vobix {
+
+class MessageSink;
+
+// A bitmap element of a note: the five bytes of its element header and the
+// handheld bitmap of its payload, converted once into a DIB.
+class CVobixBitmap final : public CObject {
+ public:
+  // The payload is refused (null) when it is shorter than its 16-byte header,
+  // when its width, height or row length is 0 or negative, or when the
+  // handheld image or the converted pixel buffer would exceed kMaxImageBytes.
+  // Run-length errors are shown on `messages` and do not refuse the bitmap.
+  static std::unique_ptr<CVobixBitmap> Create(std::uint8_t x, std::uint8_t y, std::uint8_t width,
+                                              std::uint8_t height, std::uint8_t depth,
+                                              std::span<const std::uint8_t> payload,
+                                              MessageSink& messages);
+
+  static constexpr std::uint64_t kMaxImageBytes = 16u * 1024u * 1024u;
+
+  // Writes the bitmap as a .bmp file, replacing any file at path only once
+  // every byte has been written. Failures are shown on `messages`.
+  void WriteBmp(const std::string& path, MessageSink& messages) const;
+
+  // The .bmp file's bytes (file header, info block, pixel rows).
+  [[nodiscard]] std::vector<std::uint8_t> BmpFileBytes() const;
+  // The packed DIB (info block then pixel rows), as the clipboard carries it.
+  [[nodiscard]] std::vector<std::uint8_t> PackedDibBytes() const;
+
+  std::uint8_t m_x = 0;
+  std::uint8_t m_y = 0;
+  std::uint8_t m_width = 0;
+  std::uint8_t m_height = 0;
+  std::uint8_t m_depth = 0;
+  std::unique_ptr<BITMAPINFO> m_pInfo;
+  std::unique_ptr<std::uint8_t[]> m_pBits;  // m_pInfo->bmiHeader.biSizeImage bytes
+
+ private:
+  CVobixBitmap() = default;
+};
+
+}  // namespace vobix

@@ -1,0 +1,17 @@
+#pragma once
+
+namespace vobix {
+
+// Outcome of reading one record, and summed up over a whole load.
+enum : int {
+  LOAD_OK = 0,
+  LOAD_TOO_OLD = 1,
+  LOAD_DAMAGED = 2,
+  LOAD_UNRECOGNISED = 3,
+};
+
+// The text ShowLoadStatus shows for a status: IDS_DB_TOO_OLD,
+// IDS_DB_UNRECOGNISED, or IDS_DB_DAMAGED for any other value.
+[[nodiscard]] const char* LoadStatusText(int status);
+
+}  // namespace vobix

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+
+// The drawing calls the note renderer makes, in device pixels. The Qt side
+// implements it over QPainter for a widget, a QImage and a printer alike.
+
+namespace vobix {
+
+struct BITMAPINFO;
+
+class DeviceContext {
+ public:
+  virtual ~DeviceContext() = default;
+
+  // Pen: a one-device-pixel black line. Lines leave out their last point.
+  virtual void MoveTo(int x, int y) = 0;
+  virtual void LineTo(int x, int y) = 0;
+
+  // Device to logical coordinates. No mapping mode is ever set, so the
+  // implementations leave the numbers as they are.
+  virtual void DPtoLP(int* x, int* y) const = 0;
+
+  // Stretches srcW x srcH pixels at (xSrc, ySrc) of a bottom-up DIB (origin at
+  // its lower-left corner) onto destW x destH device pixels at (xDest, yDest),
+  // colours from the DIB's colour table, a plain copy with no smoothing.
+  // Returns the number of scan lines drawn, 0 on failure.
+  virtual int StretchDIBits(int xDest, int yDest, int destW, int destH, int xSrc, int ySrc,
+                            int srcW, int srcH, const std::uint8_t* bits,
+                            const BITMAPINFO& info) = 0;
+};
+
+}  // namespace vobix

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct timespec;
+
+namespace vobix {
+
+// A file time as the handheld's desktop software keeps it: a 64-bit count of
+// 100-nanosecond intervals since 1 January 1601 UTC, low half first.
+struct FILETIME {
+  std::uint32_t dwLowDateTime = 0;
+  std::uint32_t dwHighDateTime = 0;
+
+  [[nodiscard]] std::uint64_t ToU64() const {
+    return (std::uint64_t{dwHighDateTime} << 32) | dwLowDateTime;
+  }
+  static FILETIME FromU64(std::uint64_t v) {
+    return FILETIME{static_cast<std::uint32_t>(v), static_cast<std::uint32_t>(v >> 32)};
+  }
+  friend bool operator==(const FILETIME&, const FILETIME&) = default;
+};
+
+// -1 when a is earlier than b, 0 when equal, 1 when later.
+int CompareFileTime(const FILETIME& a, const FILETIME& b);
+
+// Converts a POSIX time (seconds and nanoseconds since 1970) to a FILETIME,
+// keeping the full 100 ns precision. Times before 1601 clamp to 0.
+FILETIME FileTimeFromTimespec(const struct timespec& ts);
+
+// The last-write time of an open file descriptor; false when fstat fails.
+bool GetFileTimeOfDescriptor(int fd, FILETIME* lastWrite);
+
+// Opens the file at path for reading and, when it opens, puts its last-write
+// time into *lastWrite and closes it. Returns whether the file opened;
+// *lastWrite is not written otherwise.
+bool GetFileLastWriteTime(const std::string& path, FILETIME* lastWrite);
+
+}  // namespace vobix

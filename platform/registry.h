@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+// Read-only access to the machine-wide settings the handheld's desktop
+// software and the viewer's installer leave behind, with the semantics the
+// viewer relies on: a key opens only when it is there, a value is read into a
+// caller's buffer and fails when it does not fit with its terminating zero.
+// Keys and values are looked up afresh at every open; nothing is cached.
+
+namespace vobix {
+
+class RegistryKey {
+ public:
+  virtual ~RegistryKey() = default;
+  // Reads the value `name` ("" is the key's default value) into buffer, which
+  // holds *size bytes. On success the value's bytes and a terminating zero are
+  // in buffer and *size is the count stored, zero included. Fails when the
+  // value is missing or does not fit.
+  virtual bool QueryValue(std::string_view name, char* buffer, std::uint32_t* size) = 0;
+};
+
+class Registry {
+ public:
+  virtual ~Registry() = default;
+  // Opens a key below HKEY_LOCAL_MACHINE ("SOFTWARE\\Tarnwick\\Vobix!") for
+  // reading values; null when it is not there. Closing is destroying.
+  virtual std::unique_ptr<RegistryKey> OpenKey(std::string_view path) = 0;
+};
+
+}  // namespace vobix
