@@ -1,0 +1,156 @@
+#include "render/dib_stretch.h"
+
+#include <algorithm>
+
+namespace vobix {
+namespace {
+
+constexpr std::uint32_t kOpaque = 0xFF000000u;
+
+std::uint32_t Rgb(std::uint32_t r, std::uint32_t g, std::uint32_t b) {
+  return kOpaque | (r << 16) | (g << 8) | b;
+}
+
+// floor(a * b / c) for non-negative a, b and positive c, without overflow for
+// the int ranges used here.
+long long MulDiv(long long a, long long b, long long c) { return a * b / c; }
+
+}  // namespace
+
+std::optional<DibStretcher> DibStretcher::Create(const BITMAPINFO& info, const std::uint8_t* bits,
+                                                 int xSrc, int ySrc, int srcW, int srcH, int destW,
+                                                 int destH, PixelSpan visible) {
+  const BITMAPINFOHEADER& h = info.bmiHeader;
+  if (bits == nullptr || h.biCompression != 0) return std::nullopt;
+  const int bitCount = h.biBitCount;
+  switch (bitCount) {
+    case 1: case 2: case 4: case 8: case 16: case 24: case 32: break;
+    default: return std::nullopt;
+  }
+  if (h.biWidth <= 0 || h.biHeight <= 0) return std::nullopt;
+  if (srcW <= 0 || srcH <= 0 || destW <= 0 || destH <= 0) return std::nullopt;
+
+  DibStretcher s;
+  s.bits_ = bits;
+  s.bufferBytes_ = h.biSizeImage;
+  // The row length a DIB reader derives: width x bit count bits, rounded up
+  // to whole 4-byte words.
+  s.rowLength_ = (static_cast<std::uint64_t>(h.biWidth) * static_cast<std::uint64_t>(bitCount) + 31) / 32 * 4;
+  s.bitCount_ = bitCount;
+  s.bitmapWidth_ = h.biWidth;
+  s.bitmapHeight_ = h.biHeight;
+  s.ySrc_ = ySrc;
+  s.srcH_ = srcH;
+  s.destH_ = destH;
+  s.visible_ = PixelSpan{std::max(visible.left, 0), std::max(visible.top, 0),
+                         std::min(visible.right, destW), std::min(visible.bottom, destH)};
+  if (s.visible_.right < s.visible_.left) s.visible_.right = s.visible_.left;
+  if (s.visible_.bottom < s.visible_.top) s.visible_.bottom = s.visible_.top;
+
+  s.columns_.resize(static_cast<std::size_t>(s.visibleWidth()));
+  for (int dx = s.visible_.left; dx < s.visible_.right; ++dx) {
+    const long long c = xSrc + MulDiv(dx, srcW, destW);
+    int column = -1;
+    if (c >= 0 && c < h.biWidth) {
+      column = static_cast<int>(c);
+    } else {
+      s.hasHoles_ = true;
+    }
+    s.columns_[static_cast<std::size_t>(dx - s.visible_.left)] = column;
+  }
+
+  if (bitCount <= 8) {
+    // Indices past the colour table show black.
+    const std::size_t tableSize = std::size_t{1} << bitCount;
+    std::size_t used = h.biClrUsed != 0 ? h.biClrUsed : tableSize;
+    used = std::min({used, tableSize, info.bmiColors.size()});
+    s.palette_.assign(tableSize, kOpaque);
+    for (std::size_t i = 0; i < used; ++i) {
+      const RGBQUAD& q = info.bmiColors[i];
+      s.palette_[i] = Rgb(q.rgbRed, q.rgbGreen, q.rgbBlue);
+    }
+  }
+  return s;
+}
+
+int DibStretcher::SourceRow(int dy) const {
+  if (dy < 0 || dy >= destH_) return -1;
+  // Destination rows run top-down; the source rectangle's top row is the
+  // DIB row ySrc + srcH - 1 counted from the bottom.
+  const long long fromTop = MulDiv(dy, srcH_, destH_);
+  const long long row = static_cast<long long>(ySrc_) + srcH_ - 1 - fromTop;
+  if (row < 0 || row >= bitmapHeight_) return -1;
+  if ((static_cast<std::uint64_t>(row) + 1) * rowLength_ > bufferBytes_) return -1;
+  return static_cast<int>(row);
+}
+
+int DibStretcher::RowRun(int dy) const {
+  // The rows showing source row r (counted from the top of the rectangle)
+  // are those with floor(dy * srcH / destH) == r.
+  const long long fromTop = MulDiv(dy, srcH_, destH_);
+  // First dy' with floor(dy' * srcH / destH) > fromTop.
+  const long long next = ((fromTop + 1) * destH_ + srcH_ - 1) / srcH_;
+  const long long run = next - dy;
+  return run < 1 ? 1 : static_cast<int>(std::min<long long>(run, destH_ - dy));
+}
+
+std::uint32_t DibStretcher::SourcePixel(const std::uint8_t* row, int column) const {
+  switch (bitCount_) {
+    case 1: case 2: case 4: case 8: {
+      const unsigned bit = static_cast<unsigned>(column) * static_cast<unsigned>(bitCount_);
+      const unsigned shift = 8u - static_cast<unsigned>(bitCount_) - (bit & 7u);
+      const unsigned index = (row[bit >> 3] >> shift) & ((1u << bitCount_) - 1u);
+      return palette_[index];
+    }
+    case 16: {
+      // BI_RGB 16-bit pixels are 5-5-5, little-endian, top bit unused.
+      const unsigned v = row[column * 2] | (row[column * 2 + 1] << 8);
+      const unsigned r = (v >> 10) & 31u, g = (v >> 5) & 31u, b = v & 31u;
+      return Rgb((r << 3) | (r >> 2), (g << 3) | (g >> 2), (b << 3) | (b >> 2));
+    }
+    case 24: {
+      const std::uint8_t* p = row + static_cast<std::size_t>(column) * 3;
+      return Rgb(p[2], p[1], p[0]);
+    }
+    default: {
+      const std::uint8_t* p = row + static_cast<std::size_t>(column) * 4;
+      return Rgb(p[2], p[1], p[0]);
+    }
+  }
+}
+
+void DibStretcher::ExpandRow(int dy, std::uint32_t* out) const {
+  const int row = SourceRow(dy);
+  const int width = visibleWidth();
+  if (row < 0) {
+    std::fill(out, out + width, 0u);
+    return;
+  }
+  const std::uint8_t* rowBits = bits_ + static_cast<std::uint64_t>(row) * rowLength_;
+  // Look each source pixel up once, then spread it over its block columns.
+  std::uint32_t colour = 0;
+  int lastColumn = -1;
+  for (int i = 0; i < width; ++i) {
+    const int column = columns_[static_cast<std::size_t>(i)];
+    if (column < 0) {
+      out[i] = 0;
+      continue;
+    }
+    if (column != lastColumn) {
+      colour = SourcePixel(rowBits, column);
+      lastColumn = column;
+    }
+    out[i] = colour;
+  }
+}
+
+std::vector<std::uint32_t> DibStretcher::ExpandAll() const {
+  const std::size_t width = static_cast<std::size_t>(visibleWidth());
+  std::vector<std::uint32_t> pixels(width * static_cast<std::size_t>(visible_.bottom - visible_.top));
+  for (int dy = visible_.top; dy < visible_.bottom; ++dy) {
+    if (SourceRow(dy) >= 0) ExpandRow(dy, pixels.data() + width * static_cast<std::size_t>(dy - visible_.top));
+  }
+  return pixels;
+}
+
+}  // namespace vobix

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "bitmap/dib.h"
+
+// Integer enlargement of part of a bottom-up DIB into 32-bit pixels, done by
+// hand: each destination pixel takes the colour of the one source pixel it
+// maps to, so at a whole-number scale every source pixel becomes an exact
+// s x s block. No smoothing, no blending at block edges.
+
+namespace vobix {
+
+// A dest-space rectangle [left, right) x [top, bottom).
+struct PixelSpan {
+  int left = 0;
+  int top = 0;
+  int right = 0;
+  int bottom = 0;
+};
+
+class DibStretcher {
+ public:
+  // Plans drawing srcW x srcH source pixels at (xSrc, ySrc) of the DIB (origin
+  // at its lower-left corner) onto destW x destH destination pixels, of which
+  // only `visible` (in destination coordinates, 0,0 = top-left of the
+  // destination) is wanted. The pixel buffer is taken to hold
+  // info.bmiHeader.biSizeImage bytes; nothing outside it is ever read.
+  // Returns nullopt when the DIB cannot be drawn: no bits, a compressed or
+  // top-down DIB, a bit count other than 1, 2, 4, 8, 16, 24 or 32, or a
+  // non-positive size.
+  static std::optional<DibStretcher> Create(const BITMAPINFO& info, const std::uint8_t* bits,
+                                            int xSrc, int ySrc, int srcW, int srcH, int destW,
+                                            int destH, PixelSpan visible);
+
+  // The visible part, clipped to the destination.
+  [[nodiscard]] const PixelSpan& visible() const { return visible_; }
+  [[nodiscard]] int visibleWidth() const { return visible_.right - visible_.left; }
+
+  // The buffer row (0 = bottom row) that destination row dy shows, or -1
+  // when it lies outside the bitmap or past the end of the pixel buffer.
+  [[nodiscard]] int SourceRow(int dy) const;
+  // How many destination rows from dy on show the same source row (>= 1).
+  [[nodiscard]] int RowRun(int dy) const;
+  // True when some visible columns map outside the bitmap: those pixels are
+  // written as 0 (fully transparent) and must not be drawn.
+  [[nodiscard]] bool hasHoles() const { return hasHoles_; }
+
+  // Writes the visible pixels of destination row dy (visibleWidth() of them)
+  // as 0xFFRRGGBB, or 0 where the source lies outside the bitmap. dy must
+  // have a SourceRow of 0 or more.
+  void ExpandRow(int dy, std::uint32_t* out) const;
+
+  // The whole visible part as rows of visibleWidth() pixels, rows outside the
+  // bitmap left 0. For tests and tools.
+  [[nodiscard]] std::vector<std::uint32_t> ExpandAll() const;
+
+ private:
+  DibStretcher() = default;
+  [[nodiscard]] std::uint32_t SourcePixel(const std::uint8_t* row, int column) const;
+
+  const std::uint8_t* bits_ = nullptr;
+  std::uint64_t bufferBytes_ = 0;
+  std::uint64_t rowLength_ = 0;
+  int bitCount_ = 0;
+  int bitmapWidth_ = 0;
+  int bitmapHeight_ = 0;
+  int ySrc_ = 0;
+  int srcH_ = 0;
+  int destH_ = 0;
+  PixelSpan visible_;
+  bool hasHoles_ = false;
+  std::vector<int> columns_;  // per visible column: source column or -1
+  std::vector<std::uint32_t> palette_;
+};
+
+}  // namespace vobix

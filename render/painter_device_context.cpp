@@ -1,0 +1,149 @@
+#include "render/painter_device_context.h"
+
+#include <QImage>
+#include <QPaintDevice>
+#include <QPaintEngine>
+#include <QTransform>
+#include <QtMath>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "bitmap/dib.h"
+#include "render/dib_stretch.h"
+
+namespace vobix {
+
+PainterDeviceContext::PainterDeviceContext(QPainter& painter) : painter_(painter) {
+  painter_.save();
+  painter_.setRenderHint(QPainter::Antialiasing, false);
+  painter_.setRenderHint(QPainter::SmoothPixmapTransform, false);
+  // Printers embed images; keep them exact rather than JPEG-compressed.
+  painter_.setRenderHint(QPainter::LosslessImageRendering, true);
+  painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  qreal dpr = 1.0;
+  int w = 0;
+  int h = 0;
+  if (QPaintDevice* device = painter_.device()) {
+    dpr = device->devicePixelRatio();
+    w = qCeil(device->width() * dpr);
+    h = qCeil(device->height() * dpr);
+  }
+  if (dpr <= 0) dpr = 1.0;
+  // Undo the device-pixel ratio so that one unit is one device pixel: the
+  // scale and the blocks are whole device pixels, on any screen.
+  painter_.setWorldTransform(dpr == 1.0 ? QTransform() : QTransform::fromScale(1.0 / dpr, 1.0 / dpr));
+  deviceRect_ = QRect(0, 0, w, h);
+  raster_ = painter_.paintEngine() != nullptr && painter_.paintEngine()->type() == QPaintEngine::Raster;
+}
+
+PainterDeviceContext::~PainterDeviceContext() { painter_.restore(); }
+
+void PainterDeviceContext::FillPixels(int x, int y, int w, int h) {
+  painter_.fillRect(QRect(x, y, w, h), Qt::black);
+}
+
+void PainterDeviceContext::MoveTo(int x, int y) { position_ = QPoint(x, y); }
+
+void PainterDeviceContext::LineTo(int x, int y) {
+  // A one-pixel black pen that leaves out the line's last point. Axis-aligned
+  // lines (all the renderer draws) are filled as exact one-pixel rectangles.
+  const int x0 = position_.x();
+  const int y0 = position_.y();
+  position_ = QPoint(x, y);
+  if (y == y0) {
+    if (x > x0) FillPixels(x0, y0, x - x0, 1);
+    if (x < x0) FillPixels(x + 1, y0, x0 - x, 1);
+    return;
+  }
+  if (x == x0) {
+    if (y > y0) FillPixels(x0, y0, 1, y - y0);
+    if (y < y0) FillPixels(x0, y + 1, 1, y0 - y);
+    return;
+  }
+  // Any other line: Bresenham, end point left out.
+  const long long dx = std::llabs(static_cast<long long>(x) - x0);
+  const long long dy = -std::llabs(static_cast<long long>(y) - y0);
+  const int sx = x0 < x ? 1 : -1;
+  const int sy = y0 < y ? 1 : -1;
+  long long err = dx + dy;
+  int px = x0;
+  int py = y0;
+  while (px != x || py != y) {
+    FillPixels(px, py, 1, 1);
+    const long long e2 = 2 * err;
+    if (e2 >= dy) {
+      err += dy;
+      px += sx;
+    }
+    if (e2 <= dx) {
+      err += dx;
+      py += sy;
+    }
+  }
+}
+
+void PainterDeviceContext::DPtoLP(int*, int*) const {
+  // No mapping mode is ever set: device and logical coordinates agree.
+}
+
+int PainterDeviceContext::StretchDIBits(int xDest, int yDest, int destW, int destH, int xSrc,
+                                        int ySrc, int srcW, int srcH, const std::uint8_t* bits,
+                                        const BITMAPINFO& info) {
+  const PixelSpan visible{deviceRect_.left() - xDest, deviceRect_.top() - yDest,
+                          deviceRect_.right() + 1 - xDest, deviceRect_.bottom() + 1 - yDest};
+  const std::optional<DibStretcher> plan =
+      DibStretcher::Create(info, bits, xSrc, ySrc, srcW, srcH, destW, destH, visible);
+  if (!plan) return 0;
+  const PixelSpan& v = plan->visible();
+  const int width = plan->visibleWidth();
+  if (width <= 0 || v.bottom <= v.top) return 0;
+  const QImage::Format format =
+      plan->hasHoles() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+  const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
+
+  if (!raster_) {
+    // Printers and other vector devices: one image for the whole bitmap, so
+    // that no seams appear between bands.
+    QImage image(width, v.bottom - v.top, format);
+    if (image.isNull()) return 0;
+    image.fill(0u);
+    int drawn = 0;
+    for (int dy = v.top; dy < v.bottom;) {
+      const int run = std::min(plan->RowRun(dy), v.bottom - dy);
+      if (plan->SourceRow(dy) >= 0) {
+        auto* first = reinterpret_cast<std::uint32_t*>(image.scanLine(dy - v.top));
+        plan->ExpandRow(dy, first);
+        for (int r = 1; r < run; ++r) std::memcpy(image.scanLine(dy - v.top + r), first, rowBytes);
+        ++drawn;
+      }
+      dy += run;
+    }
+    if (drawn > 0) painter_.drawImage(QPoint(xDest + v.left, yDest + v.top), image);
+    return drawn;
+  }
+
+  // Raster devices: one band of identical rows per source row, expanded once
+  // and copied, then drawn unscaled.
+  QImage band;
+  int drawn = 0;
+  for (int dy = v.top; dy < v.bottom;) {
+    const int run = std::min(plan->RowRun(dy), v.bottom - dy);
+    if (plan->SourceRow(dy) >= 0) {
+      if (band.height() < run) {
+        band = QImage(width, run, format);
+        if (band.isNull()) return drawn;
+      }
+      auto* first = reinterpret_cast<std::uint32_t*>(band.scanLine(0));
+      plan->ExpandRow(dy, first);
+      for (int r = 1; r < run; ++r) std::memcpy(band.scanLine(r), first, rowBytes);
+      painter_.drawImage(QPoint(xDest + v.left, yDest + dy), band, QRect(0, 0, width, run));
+      ++drawn;
+    }
+    dy += run;
+  }
+  return drawn;
+}
+
+}  // namespace vobix

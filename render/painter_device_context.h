@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QPainter>
+#include <QPoint>
+#include <QRect>
+
+#include "platform/device_context.h"
+
+// The note renderer's device context over a QPainter, for a widget, a QImage
+// or a printer alike. While it lives the painter works in device pixels
+// (whatever the device-pixel ratio), without antialiasing or smoothing; the
+// painter's state is restored when it goes.
+
+namespace vobix {
+
+class PainterDeviceContext final : public DeviceContext {
+ public:
+  explicit PainterDeviceContext(QPainter& painter);
+  ~PainterDeviceContext() override;
+  PainterDeviceContext(const PainterDeviceContext&) = delete;
+  PainterDeviceContext& operator=(const PainterDeviceContext&) = delete;
+
+  void MoveTo(int x, int y) override;
+  void LineTo(int x, int y) override;
+  void DPtoLP(int* x, int* y) const override;
+  int StretchDIBits(int xDest, int yDest, int destW, int destH, int xSrc, int ySrc, int srcW,
+                    int srcH, const std::uint8_t* bits, const BITMAPINFO& info) override;
+
+  // The device's extent in device pixels (a bound for clipping; never smaller
+  // than the device).
+  [[nodiscard]] QRect deviceRect() const { return deviceRect_; }
+
+ private:
+  void FillPixels(int x, int y, int w, int h);
+
+  QPainter& painter_;
+  QPoint position_;
+  QRect deviceRect_;
+  bool raster_ = true;
+};
+
+}  // namespace vobix

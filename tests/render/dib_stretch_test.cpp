@@ -1,0 +1,193 @@
+#include "render/dib_stretch.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace vobix {
+namespace {
+
+// A bottom-up indexed DIB with a distinct colour per palette entry and a
+// pixel pattern that changes at every column and row.
+struct TestDib {
+  BITMAPINFO info;
+  std::vector<std::uint8_t> bits;
+  std::uint64_t rowLength = 0;
+
+  TestDib(int width, int height, int bitCount, int colours) {
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = height;
+    info.bmiHeader.biBitCount = static_cast<std::uint16_t>(bitCount);
+    info.bmiHeader.biClrUsed = static_cast<std::uint32_t>(colours);
+    for (int i = 0; i < colours; ++i) {
+      info.bmiColors.push_back(RGBQUAD{static_cast<std::uint8_t>(i * 7), static_cast<std::uint8_t>(255 - i),
+                                       static_cast<std::uint8_t>(i * 13 + 1), 0});
+    }
+    rowLength = (static_cast<std::uint64_t>(width) * bitCount + 31) / 32 * 4;
+    bits.assign(rowLength * static_cast<std::uint64_t>(height), 0);
+    info.bmiHeader.biSizeImage = static_cast<std::uint32_t>(bits.size());
+  }
+  void Set(int column, int bufferRow, unsigned value) {
+    const int d = info.bmiHeader.biBitCount;
+    const unsigned bit = static_cast<unsigned>(column * d);
+    const unsigned shift = 8u - d - (bit & 7u);
+    std::uint8_t& b = bits[bufferRow * rowLength + (bit >> 3)];
+    b = static_cast<std::uint8_t>((b & ~(((1u << d) - 1u) << shift)) | (value << shift));
+  }
+  [[nodiscard]] std::uint32_t Colour(unsigned index) const {
+    const RGBQUAD& q = info.bmiColors.at(index);
+    return 0xFF000000u | (q.rgbRed << 16) | (q.rgbGreen << 8) | q.rgbBlue;
+  }
+};
+
+unsigned Pattern(int column, int row, int colours) {
+  return static_cast<unsigned>((column * 3 + row * 5 + column * row) % colours);
+}
+
+TEST(DibStretcher, EveryHandheldPixelBecomesAnExactBlockAtEveryScale) {
+  for (const int depth : {1, 2, 4, 8}) {
+    const int colours = 1 << depth;
+    TestDib dib(160, 124, depth, colours);
+    for (int r = 0; r < 124; ++r)
+      for (int c = 0; c < 160; ++c) dib.Set(c, r, Pattern(c, r, colours));
+    for (int s = 1; s <= 32; ++s) {
+      SCOPED_TRACE(testing::Message() << "depth " << depth << " scale " << s);
+      auto plan = DibStretcher::Create(dib.info, dib.bits.data(), 0, 0, 160, 124, 160 * s, 124 * s,
+                                       PixelSpan{0, 0, 160 * s, 124 * s});
+      ASSERT_TRUE(plan);
+      EXPECT_FALSE(plan->hasHoles());
+      const std::vector<std::uint32_t> px = plan->ExpandAll();
+      int wrong = 0;
+      for (int y = 0; y < 124 * s && wrong == 0; ++y) {
+        const int bufferRow = 123 - y / s;  // bottom-up: the top line is the last buffer row
+        for (int x = 0; x < 160 * s; ++x) {
+          if (px[static_cast<std::size_t>(y) * 160 * s + x] != dib.Colour(Pattern(x / s, bufferRow, colours))) {
+            ADD_FAILURE() << "pixel " << x << "," << y;
+            ++wrong;
+            break;
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(DibStretcher, VisibleWindowMatchesTheWholeExpansion) {
+  TestDib dib(160, 124, 8, 256);
+  for (int r = 0; r < 124; ++r)
+    for (int c = 0; c < 160; ++c) dib.Set(c, r, Pattern(c, r, 256));
+  const int s = 5;
+  auto whole = DibStretcher::Create(dib.info, dib.bits.data(), 0, 0, 160, 124, 800, 620, PixelSpan{0, 0, 800, 620});
+  // Partly off the destination on every side: clipped to it.
+  auto part = DibStretcher::Create(dib.info, dib.bits.data(), 0, 0, 160, 124, 800, 620, PixelSpan{-30, 17, 333, 900});
+  ASSERT_TRUE(whole && part);
+  EXPECT_EQ(part->visible().left, 0);
+  EXPECT_EQ(part->visible().bottom, 620);
+  const auto all = whole->ExpandAll();
+  const auto some = part->ExpandAll();
+  ASSERT_EQ(some.size(), 333u * (620 - 17));
+  for (int y = 17; y < 620; y += 7)
+    for (int x = 0; x < 333; x += 3)
+      ASSERT_EQ(some[(y - 17) * 333 + x], all[y * 800 + x]) << x << "," << y << " s=" << s;
+}
+
+TEST(DibStretcher, SourceRectangleIsCountedFromTheLowerLeftCorner) {
+  // A 4 x 6 bitmap drawn as 4 x 3: the bottom three rows of the image.
+  TestDib dib(4, 6, 8, 16);
+  for (int r = 0; r < 6; ++r)
+    for (int c = 0; c < 4; ++c) dib.Set(c, r, static_cast<unsigned>(r));
+  auto plan = DibStretcher::Create(dib.info, dib.bits.data(), 0, 0, 4, 3, 8, 6, PixelSpan{0, 0, 8, 6});
+  ASSERT_TRUE(plan);
+  EXPECT_EQ(plan->SourceRow(0), 2);
+  EXPECT_EQ(plan->SourceRow(5), 0);
+  EXPECT_EQ(plan->RowRun(0), 2);
+  EXPECT_EQ(plan->ExpandAll()[0], dib.Colour(2));
+}
+
+TEST(DibStretcher, PixelsOutsideTheBitmapOrItsBufferAreNotDrawn) {
+  TestDib dib(4, 3, 8, 16);
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 4; ++c) dib.Set(c, r, 5);
+  // Asking for 6 x 5 source pixels of a 4 x 3 bitmap: the two top rows and
+  // the two right columns lie outside.
+  auto plan = DibStretcher::Create(dib.info, dib.bits.data(), 0, 0, 6, 5, 12, 10, PixelSpan{0, 0, 12, 10});
+  ASSERT_TRUE(plan);
+  EXPECT_TRUE(plan->hasHoles());
+  EXPECT_EQ(plan->SourceRow(0), -1);
+  EXPECT_EQ(plan->SourceRow(3), -1);
+  EXPECT_EQ(plan->SourceRow(4), 2);
+  const auto px = plan->ExpandAll();
+  EXPECT_EQ(px[0], 0u);
+  EXPECT_EQ(px[4 * 12 + 7], dib.Colour(5));
+  EXPECT_EQ(px[4 * 12 + 8], 0u);
+
+  // A pixel buffer shorter than the header's rows: the missing rows are left
+  // out, never read (the buffer is exactly biSizeImage bytes long).
+  TestDib shortDib(4, 3, 8, 16);
+  shortDib.bits.resize(shortDib.rowLength * 2);
+  shortDib.info.bmiHeader.biSizeImage = static_cast<std::uint32_t>(shortDib.bits.size());
+  auto shortPlan = DibStretcher::Create(shortDib.info, shortDib.bits.data(), 0, 0, 4, 3, 4, 3, PixelSpan{0, 0, 4, 3});
+  ASSERT_TRUE(shortPlan);
+  EXPECT_EQ(shortPlan->SourceRow(0), -1);  // buffer row 2 is missing
+  EXPECT_EQ(shortPlan->SourceRow(1), 1);
+  (void)shortPlan->ExpandAll();
+}
+
+TEST(DibStretcher, IndexPastTheColourTableShowsBlack) {
+  TestDib dib(2, 1, 4, 3);
+  dib.Set(0, 0, 2);
+  dib.Set(1, 0, 9);
+  auto plan = DibStretcher::Create(dib.info, dib.bits.data(), 0, 0, 2, 1, 2, 1, PixelSpan{0, 0, 2, 1});
+  ASSERT_TRUE(plan);
+  const auto px = plan->ExpandAll();
+  EXPECT_EQ(px[0], dib.Colour(2));
+  EXPECT_EQ(px[1], 0xFF000000u);
+}
+
+TEST(DibStretcher, DirectColourPixelsFollowTheDibLayout) {
+  BITMAPINFO info;
+  info.bmiHeader.biWidth = 1;
+  info.bmiHeader.biHeight = 1;
+  std::vector<std::uint8_t> bits(4, 0);
+  info.bmiHeader.biSizeImage = 4;
+  struct Case { int bitCount; std::vector<std::uint8_t> bytes; std::uint32_t expected; };
+  const Case cases[] = {
+      {16, {0x1F, 0x7C}, 0xFFFF00FFu},        // 5-5-5: red and blue full
+      {24, {0x10, 0x20, 0x30}, 0xFF302010u},  // blue, green, red
+      {32, {0x10, 0x20, 0x30, 0x99}, 0xFF302010u},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bitCount);
+    info.bmiHeader.biBitCount = static_cast<std::uint16_t>(c.bitCount);
+    std::fill(bits.begin(), bits.end(), 0);
+    std::copy(c.bytes.begin(), c.bytes.end(), bits.begin());
+    auto plan = DibStretcher::Create(info, bits.data(), 0, 0, 1, 1, 2, 2, PixelSpan{0, 0, 2, 2});
+    ASSERT_TRUE(plan);
+    EXPECT_EQ(plan->ExpandAll(), std::vector<std::uint32_t>(4, c.expected));
+  }
+}
+
+TEST(DibStretcher, RefusesWhatCannotBeDrawn) {
+  TestDib good(4, 4, 4, 16);
+  const std::uint8_t* bits = good.bits.data();
+  const PixelSpan all{0, 0, 8, 8};
+  EXPECT_TRUE(DibStretcher::Create(good.info, bits, 0, 0, 4, 4, 8, 8, all));
+  EXPECT_FALSE(DibStretcher::Create(good.info, nullptr, 0, 0, 4, 4, 8, 8, all));
+  EXPECT_FALSE(DibStretcher::Create(good.info, bits, 0, 0, 0, 4, 8, 8, all));
+  EXPECT_FALSE(DibStretcher::Create(good.info, bits, 0, 0, 4, 4, 8, -8, all));
+  for (const int bitCount : {0, 3, 5, 7, 12, 64, 255}) {
+    TestDib odd = good;
+    odd.info.bmiHeader.biBitCount = static_cast<std::uint16_t>(bitCount);
+    EXPECT_FALSE(DibStretcher::Create(odd.info, bits, 0, 0, 4, 4, 8, 8, all)) << bitCount;
+  }
+  TestDib compressed = good;
+  compressed.info.bmiHeader.biCompression = 1;
+  EXPECT_FALSE(DibStretcher::Create(compressed.info, bits, 0, 0, 4, 4, 8, 8, all));
+  TestDib topDown = good;
+  topDown.info.bmiHeader.biHeight = -4;
+  EXPECT_FALSE(DibStretcher::Create(topDown.info, bits, 0, 0, 4, 4, 8, 8, all));
+}
+
+}  // namespace
+}  // namespace vobix
