@@ -14,6 +14,14 @@ class MessageSink;
 void DecodeRle(std::span<std::uint8_t> dest, std::span<const std::uint8_t> stream,
                MessageSink& messages);
 
+// DecodeRle, returning how many leading bytes of dest the runs wrote (bytes
+// past that count are untouched). `stream` is the rest of the payload from the
+// stream's length field on: M is clipped to the bytes there, a length field cut
+// short counts as 0, and a run's value byte is read from the payload wherever
+// it lies (also just past the M bytes), or 0 past its end.
+std::size_t expandRle(std::span<std::uint8_t> dest, std::span<const std::uint8_t> stream,
+                      MessageSink& messages);
+
 // Reverses the order of `rows` rows of `rowLength` bytes in place.
 void FlipRows(std::uint8_t* bits, std::size_t rows, std::size_t rowLength);
 

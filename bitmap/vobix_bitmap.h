@@ -4,6 +4,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "bitmap/dib.h"
 #include "platform/object.h"
@@ -12,6 +13,13 @@ namespace vobix {
 
 class MessageSink;
 
+// Converted pixel buffers come from calloc/malloc: a buffer taken zero-filled
+// from the allocator costs no memory for the rows that nothing writes.
+struct PixelBufferDeleter {
+  void operator()(std::uint8_t* p) const noexcept;
+};
+using PixelBuffer = std::unique_ptr<std::uint8_t[], PixelBufferDeleter>;
+
 // A bitmap element of a note: the five bytes of its element header and the
 // handheld bitmap of its payload, converted once into a DIB.
 class CVobixBitmap final : public CObject {
@@ -19,6 +27,8 @@ class CVobixBitmap final : public CObject {
   // The payload is refused (null) when it is shorter than its 16-byte header,
   // when its width, height or row length is 0 or negative, or when the
   // handheld image or the converted pixel buffer would exceed kMaxImageBytes.
+  // A depth other than 1, 2, 4 or 8 (which the loader never hands over) and a
+  // failed allocation refuse it too.
   // Run-length errors are shown on `messages` and do not refuse the bitmap.
   static std::unique_ptr<CVobixBitmap> Create(std::uint8_t x, std::uint8_t y, std::uint8_t width,
                                               std::uint8_t height, std::uint8_t depth,
@@ -42,7 +52,7 @@ class CVobixBitmap final : public CObject {
   std::uint8_t m_height = 0;
   std::uint8_t m_depth = 0;
   std::unique_ptr<BITMAPINFO> m_pInfo;
-  std::unique_ptr<std::uint8_t[]> m_pBits;  // m_pInfo->bmiHeader.biSizeImage bytes
+  PixelBuffer m_pBits;  // m_pInfo->bmiHeader.biSizeImage bytes
 
  private:
   CVobixBitmap() = default;

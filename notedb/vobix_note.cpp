@@ -1,0 +1,166 @@
+#include "notedb/vobix_note.h"
+
+#include <algorithm>
+
+#include "bitmap/vobix_bitmap.h"
+#include "notedb/byte_reader.h"
+#include "notedb/elements.h"
+#include "notedb/record_id.h"
+
+namespace vobix {
+namespace {
+
+constexpr std::uint32_t kRecordHeaderSize = 18;
+constexpr std::size_t kOffVersion = 12;  // record header bytes 12-13, big-endian
+constexpr int kFirstReadableVersion = 32;
+constexpr int kEnvelopeFields = 8;
+
+enum ElementTag : std::uint8_t {
+  kTagLine = 0,
+  kTagText = 1,
+  kTagBitmap = 2,
+  kTagPenChange = 3,
+  kTagColourChange = 4,
+};
+
+bool isDepthAccepted(std::uint8_t depth) {
+  return depth == 1 || depth == 2 || depth == 4 || depth == 8;
+}
+
+// Reads one element at the reader's position, appends what it makes to
+// `elements`, and puts its size, tag included, into *size. False when the
+// element cannot be read or is not accepted.
+bool readElement(ByteReader& file, std::vector<std::unique_ptr<CObject>>& elements,
+                 std::uint64_t* size, MessageSink& messages) {
+  std::uint8_t tag = 0;
+  if (!file.readU8(&tag)) return false;
+  std::span<const std::uint8_t> bytes;
+  switch (tag) {
+    case kTagLine:
+      if (!file.readSpan(4, &bytes)) return false;
+      elements.push_back(std::make_unique<CVobixLine>(bytes[0], bytes[1], bytes[2], bytes[3]));
+      *size = 5;
+      return true;
+    case kTagText: {
+      // Header: x, y, width, height, attribute, L; then L + 1 bytes whose
+      // text ends at the first zero byte, or takes all of them without one.
+      std::span<const std::uint8_t> header;
+      if (!file.readSpan(6, &header)) return false;
+      const std::size_t length = std::size_t{header[5]} + 1;
+      if (!file.readSpan(length, &bytes)) return false;
+      const auto end = std::find(bytes.begin(), bytes.end(), std::uint8_t{0});
+      std::string text(bytes.begin(), end);
+      elements.push_back(std::make_unique<CVobixText>(header[0], header[1], header[2], header[3],
+                                                      header[4], std::move(text)));
+      *size = 7 + length;
+      return true;
+    }
+    case kTagBitmap: {
+      // Header: x, y, width, height, depth, one byte not read, N (big-endian);
+      // then the N payload bytes, which are read before the depth is judged.
+      std::span<const std::uint8_t> header;
+      if (!file.readSpan(8, &header)) return false;
+      const std::size_t n = static_cast<std::size_t>(header[6] << 8 | header[7]);
+      if (!file.readSpan(n, &bytes)) return false;
+      if (!isDepthAccepted(header[4])) return false;
+      auto bitmap = CVobixBitmap::Create(header[0], header[1], header[2], header[3], header[4],
+                                         bytes, messages);
+      if (!bitmap) return false;
+      elements.push_back(std::move(bitmap));
+      *size = 9 + n;
+      return true;
+    }
+    case kTagPenChange: {
+      std::uint8_t pen = 0;
+      if (!file.readU8(&pen)) return false;
+      elements.push_back(std::make_unique<CVobixPenChange>(pen));
+      *size = 2;
+      return true;
+    }
+    case kTagColourChange: {
+      std::uint16_t colour = 0;
+      if (!file.readU16BE(&colour)) return false;
+      elements.push_back(std::make_unique<CVobixColourChange>(colour));
+      *size = 3;
+      return true;
+    }
+    default: {
+      // Any other tag: a big-endian length N and N bytes, passed over.
+      std::uint16_t n = 0;
+      if (!file.readU16BE(&n) || !file.skip(n)) return false;
+      *size = 3 + std::uint64_t{n};
+      return true;
+    }
+  }
+}
+
+}  // namespace
+
+CVobixNote::~CVobixNote() { RemoveAllElements(); }
+
+void CVobixNote::RemoveAllElements() {
+  while (!m_elements.empty()) m_elements.pop_back();
+}
+
+const CVobixBitmap* CVobixNote::FirstBitmap() const {
+  for (const auto& element : m_elements) {
+    if (const auto* bitmap = dynamic_cast<const CVobixBitmap*>(element.get())) return bitmap;
+  }
+  return nullptr;
+}
+
+bool CVobixNote::ReadRecord(ByteReader& file, bool* endOfRecords, MessageSink& messages) {
+  *endOfRecords = false;
+  m_nStatus = LOAD_OK;
+  ByteReader::BlockBuffer field;
+  std::size_t kept = 0;
+  if (!file.readBlockLE32(&field, &kept)) {
+    // No further envelope can be begun: the records have ended.
+    *endOfRecords = true;
+    return false;
+  }
+  m_nRecordId = ParseRecordId(std::span<const std::uint8_t>(field.data(), kept));
+  // Fields 2 to 8 are read and dropped; a failure leaves the reader where it stopped.
+  for (int i = 2; i <= kEnvelopeFields; ++i) {
+    if (!file.readBlockLE32(&field, &kept)) {
+      m_nStatus = LOAD_DAMAGED;
+      return false;
+    }
+  }
+  std::uint32_t d = 0;
+  if (!file.readU32LE(&d) || d == 0) {
+    m_nStatus = LOAD_DAMAGED;
+    return false;
+  }
+  const std::uint64_t bodyStart = file.position();
+  if (ReadBody(file, d, messages)) return true;
+  // The next record follows the whole body, however much of it was read.
+  file.seek(bodyStart + d);
+  return false;
+}
+
+bool CVobixNote::ReadBody(ByteReader& file, std::uint32_t d, MessageSink& messages) {
+  if (d < kRecordHeaderSize || !file.readBytes(m_header.data(), m_header.size())) {
+    m_nStatus = LOAD_UNRECOGNISED;
+    return false;
+  }
+  m_nVersion = m_header[kOffVersion] << 8 | m_header[kOffVersion + 1];
+  if (m_nVersion < kFirstReadableVersion) {
+    m_nStatus = LOAD_TOO_OLD;
+    return false;
+  }
+  std::uint64_t remaining = d - kRecordHeaderSize;
+  while (remaining != 0) {
+    // The element is made before its size is checked against the body; a
+    // failed note is deleted with every element it holds.
+    std::uint64_t size = 0;
+    if (!readElement(file, m_elements, &size, messages) || size > remaining) {
+      m_nStatus = LOAD_UNRECOGNISED;
+      return false;
+    }
+    remaining -= size;
+  }
+  return true;
+}
+
+}  // namespace vobix
