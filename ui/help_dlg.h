@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QDialog>
+#include <string>
+#include <string_view>
+
+class QLabel;
+class QPushButton;
+
+// Help > "Help With Vobix! Viewer": one fixed text on what the viewer needs
+// and how to restart the HotSync manager, and a Close button.
+
+namespace vobix {
+
+inline constexpr int IDD_HELP = 137;
+inline constexpr int IDC_HELP_TEXT = 1011;
+inline constexpr int IDS_HELP_TEXT = 61208;
+
+// The text of IDS_HELP_TEXT: four paragraphs, an empty line between each two,
+// no line feed at the end; downloadAddress ends the third paragraph.
+[[nodiscard]] std::string HelpText(std::string_view downloadAddress);
+
+class CHelpDlg final : public QDialog {
+  Q_OBJECT
+
+ public:
+  // downloadAddress: the page where the HotSync manager can be had.
+  explicit CHelpDlg(std::string_view downloadAddress, QWidget* parent = nullptr);
+
+  [[nodiscard]] QLabel* helpTextLabel() const { return m_helpText; }
+  [[nodiscard]] QPushButton* closeButton() const { return m_closeButton; }
+
+ private:
+  QLabel* m_helpText = nullptr;
+  QPushButton* m_closeButton = nullptr;
+};
+
+}  // namespace vobix

@@ -1,0 +1,206 @@
+#include "ui/note_export.h"
+
+#include <QByteArray>
+#include <QClipboard>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMessageBox>
+#include <QMimeData>
+
+#include <cctype>
+
+#include "bitmap/vobix_bitmap.h"
+#include "notedb/vobix_database.h"
+#include "platform/message_sink.h"
+
+namespace vobix {
+
+namespace {
+
+constexpr char kBadExtension[] = "File not saved, bad file extension";
+constexpr char kCannotOpenClipboard[] = "Cannot open the Clipboard";
+constexpr char kCannotEmptyClipboard[] = "Cannot empty the Clipboard";
+constexpr char kCannotSetClipboard[] = "Unable to set Clipboard data";
+
+// The extension of the last path component, without its dot; nullopt when
+// that name has no dot at all.
+std::optional<std::string_view> Extension(std::string_view path) {
+  const std::size_t slash = path.find_last_of('/');
+  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  const std::size_t dot = name.find_last_of('.');
+  if (dot == std::string_view::npos) {
+    return std::nullopt;
+  }
+  return name.substr(dot + 1);
+}
+
+// The file dialog, held back from accepting a name in a folder that does not
+// exist: the .bmp writer creates the file but never a folder.
+class ExistingFolderFileDialog final : public QFileDialog {
+ public:
+  using QFileDialog::QFileDialog;
+
+  void accept() override {
+    const QStringList files = selectedFiles();
+    if (!files.isEmpty()) {
+      const QFileInfo chosen(files.first());
+      if (!chosen.isDir() && !chosen.absoluteDir().exists()) {
+        QMessageBox::warning(this, windowTitle(),
+                             tr("The folder %1 does not exist.")
+                                 .arg(QDir::toNativeSeparators(chosen.absolutePath())));
+        return;
+      }
+    }
+    QFileDialog::accept();
+  }
+};
+
+}  // namespace
+
+std::string DefaultBitmapFileName(int noteIndex) {
+  return "Vobix!_" + std::to_string(static_cast<long long>(noteIndex) + 1) + ".bmp";
+}
+
+bool HasOtherExtension(std::string_view path) {
+  const std::optional<std::string_view> extension = Extension(path);
+  if (!extension) {
+    return false;
+  }
+  constexpr std::string_view kBmp = "bmp";
+  if (extension->size() != kBmp.size()) {
+    return true;
+  }
+  for (std::size_t i = 0; i < kBmp.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>((*extension)[i])) != kBmp[i]) {
+      return true;
+    }
+  }
+  return false;
+}
+
+const CVobixBitmap* CurrentNoteBitmap(const CVobixDatabase& database, int currentNote) {
+  if (database.m_notes.empty() || currentNote < 0 ||
+      static_cast<std::size_t>(currentNote) >= database.m_notes.size()) {
+    return nullptr;
+  }
+  const CVobixNote* note = database.m_notes[static_cast<std::size_t>(currentNote)].get();
+  if (note == nullptr || note->m_elements.empty()) {
+    return nullptr;
+  }
+  const CVobixBitmap* bitmap = note->FirstBitmap();
+  if (bitmap == nullptr || bitmap->m_pInfo == nullptr || bitmap->m_pBits == nullptr) {
+    return nullptr;
+  }
+  return bitmap;
+}
+
+std::optional<std::string> QtSaveFileDialog::AskSavePath(const std::string& defaultName) {
+  ExistingFolderFileDialog dialog(parent_, QString(), QString(),
+                                  QStringLiteral("Bitmaps (*.bmp)"));
+  // Qt's own dialog on every desktop, so that the suffix, the overwrite
+  // question and the folder check behave the same everywhere.
+  dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setDefaultSuffix(QStringLiteral("bmp"));
+  dialog.selectFile(QString::fromStdString(defaultName));
+  if (dialog.exec() != QDialog::Accepted) {
+    return std::nullopt;
+  }
+  const QStringList files = dialog.selectedFiles();
+  if (files.isEmpty() || files.first().isEmpty()) {
+    return std::nullopt;
+  }
+  return QFile::encodeName(files.first()).toStdString();
+}
+
+void SaveCurrentNoteBitmap(const CVobixDatabase& database, int currentNote,
+                           SaveFileDialog& dialog, MessageSink& messages) {
+  const std::string defaultName = DefaultBitmapFileName(currentNote);
+  const CVobixBitmap* bitmap = CurrentNoteBitmap(database, currentNote);
+  if (bitmap == nullptr) {
+    return;
+  }
+  std::optional<std::string> path = dialog.AskSavePath(defaultName);
+  if (!path || path->empty()) {
+    return;
+  }
+  if (HasOtherExtension(*path)) {
+    messages.Show(kBadExtension);
+    return;
+  }
+  // A name typed without an extension gets the default one, as the dialog
+  // itself does.
+  if (!Extension(*path)) {
+    *path += ".bmp";
+  }
+  bitmap->WriteBmp(*path, messages);
+}
+
+bool QtClipboard::Open() {
+  open_ = QGuiApplication::instance() != nullptr && QGuiApplication::clipboard() != nullptr;
+  return open_;
+}
+
+bool QtClipboard::Empty() {
+  if (!open_) {
+    return false;
+  }
+  QGuiApplication::clipboard()->clear(QClipboard::Clipboard);
+  return true;
+}
+
+bool QtClipboard::SetBitmap(const std::vector<std::uint8_t>& bmpFileBytes) {
+  if (!open_ || bmpFileBytes.empty()) {
+    return false;
+  }
+  const QByteArray bmp(reinterpret_cast<const char*>(bmpFileBytes.data()),
+                       static_cast<qsizetype>(bmpFileBytes.size()));
+  auto* mime = new QMimeData;
+  // Explicit bytes are served as they are; from the image alone Qt would
+  // serve a .bmp of its own making.
+  mime->setData(QString::fromLatin1(kBmpMimeType), bmp);
+  QImage image;
+  if (image.loadFromData(bmp, "BMP")) {
+    mime->setImageData(image);
+  }
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  clipboard->setMimeData(mime, QClipboard::Clipboard);  // the clipboard owns mime now
+  const QMimeData* held = clipboard->mimeData(QClipboard::Clipboard);
+  return held != nullptr && held->data(QString::fromLatin1(kBmpMimeType)) == bmp;
+}
+
+void QtClipboard::Close() { open_ = false; }
+
+void CopyCurrentNoteBitmap(const CVobixDatabase& database, int currentNote,
+                           Clipboard& clipboard, MessageSink& messages) {
+  const CVobixBitmap* bitmap = CurrentNoteBitmap(database, currentNote);
+  if (bitmap == nullptr) {
+    return;
+  }
+  // Made before the clipboard is touched: should the bytes not come out, the
+  // clipboard keeps what it held.
+  const std::vector<std::uint8_t> bytes = bitmap->BmpFileBytes();
+  if (bytes.empty()) {
+    messages.Show(kCannotSetClipboard);
+    return;
+  }
+  if (!clipboard.Open()) {
+    messages.Show(kCannotOpenClipboard);
+    return;
+  }
+  if (!clipboard.Empty()) {
+    messages.Show(kCannotEmptyClipboard);
+    clipboard.Close();
+    return;
+  }
+  if (!clipboard.SetBitmap(bytes)) {
+    messages.Show(kCannotSetClipboard);
+  }
+  clipboard.Close();
+}
+
+}  // namespace vobix

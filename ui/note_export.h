@@ -1,0 +1,95 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// File > Save As... and Edit > Copy: the current note's first bitmap leaves
+// the viewer unchanged, as a .bmp file or on the clipboard. The dialog and the
+// clipboard sit behind small interfaces so that the command logic runs
+// against stand-ins.
+
+class QWidget;
+
+namespace vobix {
+
+class CVobixBitmap;
+class CVobixDatabase;
+class MessageSink;
+
+// "Vobix!_%d.bmp" with the note's position counted from 1.
+[[nodiscard]] std::string DefaultBitmapFileName(int noteIndex);
+
+// True when the file name at the end of path carries an extension and it is
+// not "bmp" in any mix of case.
+[[nodiscard]] bool HasOtherExtension(std::string_view path);
+
+// The first bitmap element of the current note, or null when there is no
+// current note (empty store, index out of range) or it holds no bitmap.
+[[nodiscard]] const CVobixBitmap* CurrentNoteBitmap(const CVobixDatabase& database,
+                                                    int currentNote);
+
+// ---- Save As ----------------------------------------------------------------
+
+class SaveFileDialog {
+ public:
+  virtual ~SaveFileDialog() = default;
+  // Asks the user for the file to write, suggesting defaultName. Returns the
+  // full path chosen, or nullopt when the user cancels.
+  virtual std::optional<std::string> AskSavePath(const std::string& defaultName) = 0;
+};
+
+// The save dialog: default suffix "bmp", the filter "Bitmaps (*.bmp)", a
+// question before an existing file is replaced, and only an existing folder
+// accepted.
+class QtSaveFileDialog final : public SaveFileDialog {
+ public:
+  explicit QtSaveFileDialog(QWidget* parent) : parent_(parent) {}
+  std::optional<std::string> AskSavePath(const std::string& defaultName) override;
+
+ private:
+  QWidget* parent_;
+};
+
+// OnFileSaveBitmap: with a bitmap on the current note, asks for a file and
+// writes the bitmap there. Silent when there is nothing to save or the user
+// cancels; a name with another extension is refused with a message.
+void SaveCurrentNoteBitmap(const CVobixDatabase& database, int currentNote,
+                           SaveFileDialog& dialog, MessageSink& messages);
+
+// ---- Copy -------------------------------------------------------------------
+
+inline constexpr char kBmpMimeType[] = "image/bmp";
+
+class Clipboard {
+ public:
+  virtual ~Clipboard() = default;
+  virtual bool Open() = 0;
+  virtual bool Empty() = 0;
+  // Hands the bitmap over, as the bytes of a .bmp file. False when refused.
+  virtual bool SetBitmap(const std::vector<std::uint8_t>& bmpFileBytes) = 0;
+  virtual void Close() = 0;
+};
+
+// The application's clipboard: the bitmap is offered as image/bmp with
+// exactly the bytes Save As writes, and as an image (PNG and whatever else
+// the platform derives from it) for programs that take no .bmp.
+class QtClipboard final : public Clipboard {
+ public:
+  bool Open() override;
+  bool Empty() override;
+  bool SetBitmap(const std::vector<std::uint8_t>& bmpFileBytes) override;
+  void Close() override;
+
+ private:
+  bool open_ = false;
+};
+
+// OnEditCopy: puts the current note's first bitmap on the clipboard. Silent
+// when there is nothing to copy; clipboard failures are shown.
+void CopyCurrentNoteBitmap(const CVobixDatabase& database, int currentNote,
+                           Clipboard& clipboard, MessageSink& messages);
+
+}  // namespace vobix

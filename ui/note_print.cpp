@@ -1,0 +1,139 @@
+#include "ui/note_print.h"
+
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+
+#include "notedb/vobix_database.h"
+#include "platform/message_sink.h"
+#include "render/painter_device_context.h"
+#include "render/print_fit.h"
+
+namespace vobix {
+
+namespace {
+
+constexpr char kTooBig[] = "Image too big for printer";
+constexpr char kStartDocFailed[] = "StartDoc() failed";
+constexpr char kStartPageFailed[] = "StartPage() failed";
+
+}  // namespace
+
+// The painter and the device context over it live from StartDoc to EndDoc.
+struct QPrinterJob::Painting {
+  QPainter painter;
+  std::unique_ptr<PainterDeviceContext> dc;
+};
+
+QPrinterJob::QPrinterJob(std::unique_ptr<QPrinter> printer) : printer_(std::move(printer)) {}
+
+QPrinterJob::~QPrinterJob() {
+  if (painting_ && painting_->painter.isActive()) {
+    // Started and never ended: nothing of the job should reach the printer.
+    painting_->dc.reset();
+    printer_->abort();
+    painting_->painter.end();
+  }
+}
+
+int QPrinterJob::PrintableWidth() const { return printer_->width(); }
+
+int QPrinterJob::PrintableHeight() const { return printer_->height(); }
+
+bool QPrinterJob::StartDoc(std::string_view documentName) {
+  if (painting_) {
+    return false;
+  }
+  printer_->setDocName(
+      QString::fromUtf8(documentName.data(), static_cast<qsizetype>(documentName.size())));
+  painting_ = std::make_unique<Painting>();
+  if (!painting_->painter.begin(printer_.get())) {
+    painting_.reset();
+    return false;
+  }
+  painting_->painter.setRenderHint(QPainter::LosslessImageRendering, true);
+  painting_->painter.setRenderHint(QPainter::Antialiasing, false);
+  painting_->painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+  return true;
+}
+
+bool QPrinterJob::StartPage() {
+  // QPainter::begin has opened the first page already; one page is all a
+  // note takes.
+  if (!painting_ || !painting_->painter.isActive()) {
+    return false;
+  }
+  if (!painting_->dc) {
+    painting_->dc = std::make_unique<PainterDeviceContext>(painting_->painter);
+  }
+  return true;
+}
+
+DeviceContext& QPrinterJob::Dc() { return *painting_->dc; }
+
+bool QPrinterJob::EndPage() {
+  if (!painting_) {
+    return false;
+  }
+  painting_->dc.reset();
+  return true;
+}
+
+bool QPrinterJob::EndDoc() {
+  if (!painting_) {
+    return false;
+  }
+  painting_->dc.reset();
+  const bool ended = painting_->painter.end();
+  painting_.reset();
+  return ended;
+}
+
+std::unique_ptr<PrintJob> QtPrintDialogChooser::Choose() {
+  auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+  QPrintDialog dialog(printer.get(), parent_);
+  dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
+  dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
+  dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
+  if (dialog.exec() != QDialog::Accepted) {
+    return nullptr;
+  }
+  printer->setPrintRange(QPrinter::AllPages);
+  printer->setCopyCount(1);
+  return std::make_unique<QPrinterJob>(std::move(printer));
+}
+
+void PrintCurrentNote(CVobixDatabase& database, int currentNote, PrinterChooser& chooser,
+                      MessageSink& messages) {
+  if (database.m_notes.empty() || currentNote < 0 ||
+      static_cast<std::size_t>(currentNote) >= database.m_notes.size()) {
+    return;
+  }
+  CVobixNote* note = database.m_notes[static_cast<std::size_t>(currentNote)].get();
+  if (note == nullptr) {
+    return;
+  }
+  const std::unique_ptr<PrintJob> job = chooser.Choose();
+  if (!job) {
+    return;
+  }
+  const PrintPlacement placement =
+      ComputePrintPlacement(job->PrintableWidth(), job->PrintableHeight());
+  if (placement.scale == 0) {
+    messages.Show(kTooBig);
+    return;
+  }
+  if (!job->StartDoc(kPrintJobName)) {
+    messages.Show(kStartDocFailed);
+    return;
+  }
+  if (!job->StartPage()) {
+    messages.Show(kStartPageFailed);
+    return;
+  }
+  note->Draw(job->Dc(), placement.x, placement.y, placement.scale);
+  job->EndPage();
+  job->EndDoc();
+}
+
+}  // namespace vobix
