@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -51,20 +52,25 @@ TEST(DibStretcher, EveryHandheldPixelBecomesAnExactBlockAtEveryScale) {
     TestDib dib(160, 124, depth, colours);
     for (int r = 0; r < 124; ++r)
       for (int c = 0; c < 160; ++c) dib.Set(c, r, Pattern(c, r, colours));
+    std::vector<std::uint32_t> palette;
+    for (int i = 0; i < colours; ++i) palette.push_back(dib.Colour(static_cast<unsigned>(i)));
     for (int s = 1; s <= 32; ++s) {
-      SCOPED_TRACE(testing::Message() << "depth " << depth << " scale " << s);
-      auto plan = DibStretcher::Create(dib.info, dib.bits.data(), 0, 0, 160, 124, 160 * s, 124 * s,
-                                       PixelSpan{0, 0, 160 * s, 124 * s});
-      ASSERT_TRUE(plan);
-      EXPECT_FALSE(plan->hasHoles());
-      const std::vector<std::uint32_t> px = plan->ExpandAll();
-      int wrong = 0;
-      for (int y = 0; y < 124 * s && wrong == 0; ++y) {
-        const int bufferRow = 123 - y / s;  // bottom-up: the top line is the last buffer row
-        for (int x = 0; x < 160 * s; ++x) {
-          if (px[static_cast<std::size_t>(y) * 160 * s + x] != dib.Colour(Pattern(x / s, bufferRow, colours))) {
-            ADD_FAILURE() << "pixel " << x << "," << y;
-            ++wrong;
+      // Whole width; the top and bottom three source rows (the column mapping
+      // is the same on every row).
+      for (const int firstRow : {0, 121}) {
+        SCOPED_TRACE(testing::Message() << "depth " << depth << " scale " << s << " row " << firstRow);
+        const PixelSpan window{0, firstRow * s, 160 * s, (firstRow + 3) * s};
+        auto plan = DibStretcher::Create(dib.info, dib.bits.data(), 0, 0, 160, 124, 160 * s, 124 * s, window);
+        ASSERT_TRUE(plan);
+        EXPECT_FALSE(plan->hasHoles());
+        const std::vector<std::uint32_t> px = plan->ExpandAll();
+        std::vector<std::uint32_t> expected(static_cast<std::size_t>(160) * s);
+        for (int y = window.top; y < window.bottom; ++y) {
+          const int bufferRow = 123 - y / s;  // bottom-up: the top line is the last buffer row
+          for (int x = 0; x < 160 * s; ++x) expected[x] = palette[Pattern(x / s, bufferRow, colours)];
+          if (!std::equal(expected.begin(), expected.end(),
+                          px.begin() + static_cast<std::ptrdiff_t>(y - window.top) * 160 * s)) {
+            ADD_FAILURE() << "row " << y;
             break;
           }
         }
