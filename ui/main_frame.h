@@ -1,0 +1,119 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QString>
+
+#include <map>
+
+#include "platform/main_window.h"
+
+class QAction;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QRect;
+class QToolBar;
+
+namespace vobix {
+
+class CNoteView;
+class CVobixViewerApp;
+
+// What an update handler says about one command (the framework's CCmdUI):
+// whether it is enabled, and for a status pane its text.
+struct CCmdUI {
+  bool enabled = false;
+  QString text;
+  void Enable(bool on = true) { enabled = on; }
+  void SetText(const QString& t) { text = t; }
+};
+
+// The viewer's only top-level window: menu, toolbar, the user bar when two or
+// more handheld users are set up, the note view and the status bar. Every
+// command ends here.
+class CMainFrame final : public QMainWindow, public MainWindow {
+  Q_OBJECT
+
+ public:
+  // The drag minimum of the window, in pixels.
+  static constexpr int kMinDragWidth = 340;
+  static constexpr int kMinDragHeight = 344;
+  static constexpr int kMessagePaneWidth = 200;
+
+  explicit CMainFrame(CVobixViewerApp& app);
+  ~CMainFrame() override;
+
+  // Builds the window (size from the settings, view, toolbar, user bar,
+  // status bar). False when a part could not be made.
+  bool LoadFrame();
+
+  // MainWindow: invalidate the view and repaint it at once.
+  void RepaintNow() override;
+
+  // The idle update of command states: enables the commands, sets the check
+  // marks and the note pane's text.
+  void UpdateCommandStates();
+
+  // Sends a command as the menu, toolbar and keys do.
+  void OnCommand(int id);
+
+  // Note commands.
+  void OnNotesFirst();
+  void OnNotesPrev();
+  void OnNotesNext();
+  void OnNotesLast();
+  void OnUpdateNotesFirstPrev(CCmdUI& cmdUI) const;
+  void OnUpdateNotesNextLast(CCmdUI& cmdUI) const;
+  void OnUpdateNoteCommands(CCmdUI& cmdUI) const;
+  void OnUpdateIndicatorNote(CCmdUI& cmdUI) const;
+  // The user switch: the user whose index is the selected item's data.
+  void OnSelChangeUser();
+
+  // Commands on the current note and the dialogs.
+  void OnFileSaveBitmap();
+  void OnEditCopy();
+  void OnFilePrint();
+  void OnHelpViewer();
+  void OnAppAbout();
+
+  // WM_SIZING: corrects a proposed window rectangle that is smaller than the
+  // drag minimum by moving its right and bottom edges; true when it passes
+  // unchanged.
+  static bool OnSizing(QRect* rect);
+
+  // Parts, for the application's wiring and for tests.
+  [[nodiscard]] QAction* action(int id) const;
+  [[nodiscard]] CNoteView* view() const { return m_wndView; }
+  [[nodiscard]] QToolBar* toolBar() const { return m_wndToolBar; }
+  [[nodiscard]] QToolBar* userBar() const { return m_wndDlgBar; }
+  [[nodiscard]] QComboBox* userCombo() const { return m_userCombo; }
+  [[nodiscard]] QLabel* messagePane() const { return m_messagePane; }
+  [[nodiscard]] QLabel* notePane() const { return m_notePane; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  bool event(QEvent* event) override;
+
+ private:
+  void CreateActions();
+  void CreateMenus();
+  void CreateToolBar();
+  void CreateUserBar();
+  void FillUserCombo();
+  void CreateStatusBar();
+  void CreateAccelerators();
+
+  CVobixViewerApp& m_app;
+  QToolBar* m_wndToolBar = nullptr;
+  QToolBar* m_wndDlgBar = nullptr;  // the user bar; only with two or more users
+  QComboBox* m_userCombo = nullptr;
+  QLabel* m_messagePane = nullptr;
+  QLabel* m_notePane = nullptr;
+  QFrame* m_viewEdge = nullptr;     // the view's sunken edge
+  CNoteView* m_wndView = nullptr;
+  std::map<int, QAction*> m_actions;
+  bool m_bApplyingSize = false;
+};
+
+}  // namespace vobix
