@@ -37,7 +37,9 @@ bool GetFileTimeOfDescriptor(int fd, FILETIME* lastWrite) {
 bool GetFileLastWriteTime(const std::string& path, FILETIME* lastWrite) {
   int fd;
   do {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // O_NONBLOCK: a FIFO in the note file's place must not stall the idle
+    // handler waiting for a writer.
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return false;
   // A directory opens for reading here but is no note file (nor would the

@@ -1,0 +1,419 @@
+#include "platform/reg_file_registry.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace vobix {
+namespace {
+
+constexpr std::string_view kRootKey = "HKEY_LOCAL_MACHINE";
+constexpr std::string_view kHeader4 = "REGEDIT4";
+constexpr std::string_view kHeader5 = "Windows Registry Editor Version 5.00";
+constexpr std::string_view kDefaultFileName = "Tarnwick/HKEY_LOCAL_MACHINE.reg";
+
+char FoldChar(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string Fold(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = FoldChar(c);
+  return out;
+}
+
+bool IEquals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (FoldChar(a[i]) != FoldChar(b[i])) return false;
+  }
+  return true;
+}
+
+bool IStartsWith(std::string_view s, std::string_view prefix) {
+  return s.size() >= prefix.size() && IEquals(s.substr(0, prefix.size()), prefix);
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && (IsBlank(s.front()) || s.front() == '\r')) s.remove_prefix(1);
+  while (!s.empty() && (IsBlank(s.back()) || s.back() == '\r' || s.back() == '\0')) s.remove_suffix(1);
+  return s;
+}
+
+void AppendUtf8(std::uint32_t cp, std::string* out) {
+  if (cp < 0x80) {
+    out->push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out->push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out->push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out->push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out->push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+// UTF-16LE code units to UTF-8; an odd last byte is dropped, a lone
+// surrogate becomes U+FFFD.
+std::string Utf16LeToUtf8(std::span<const std::uint8_t> bytes) {
+  std::string out;
+  out.reserve(bytes.size() / 2);
+  const std::size_t units = bytes.size() / 2;
+  auto unitAt = [&](std::size_t i) {
+    return static_cast<std::uint32_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+  };
+  for (std::size_t i = 0; i < units; ++i) {
+    std::uint32_t u = unitAt(i);
+    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units) {
+      const std::uint32_t low = unitAt(i + 1);
+      if (low >= 0xDC00 && low <= 0xDFFF) {
+        AppendUtf8(0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00), &out);
+        ++i;
+        continue;
+      }
+    }
+    if (u >= 0xD800 && u <= 0xDFFF) u = 0xFFFD;
+    AppendUtf8(u, &out);
+  }
+  return out;
+}
+
+// The file's text as UTF-8, after its byte-order mark.
+std::string DecodeText(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) {
+    return Utf16LeToUtf8(bytes.subspan(2));
+  }
+  if (bytes.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) {
+    bytes = bytes.subspan(3);
+  }
+  return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+// A quoted string at the start of s: its text with \\ and \" unescaped and
+// the rest of s after the closing quote. Nothing for an unterminated string
+// or another escape.
+std::optional<std::pair<std::string, std::string_view>> ParseQuoted(std::string_view s) {
+  if (s.empty() || s.front() != '"') return std::nullopt;
+  std::string text;
+  for (std::size_t i = 1; i < s.size(); ++i) {
+    const char c = s[i];
+    if (c == '"') return std::make_pair(std::move(text), s.substr(i + 1));
+    if (c == '\\') {
+      if (i + 1 >= s.size()) return std::nullopt;
+      const char next = s[i + 1];
+      if (next != '\\' && next != '"') return std::nullopt;
+      text.push_back(next);
+      ++i;
+      continue;
+    }
+    text.push_back(c);
+  }
+  return std::nullopt;
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  c = FoldChar(c);
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// "12,ab, 00" (possibly empty) into bytes.
+std::optional<std::vector<std::uint8_t>> ParseHexList(std::string_view s) {
+  std::vector<std::uint8_t> bytes;
+  s = Trim(s);
+  if (s.empty()) return bytes;
+  while (true) {
+    s = Trim(s);
+    if (s.size() < 2) return std::nullopt;
+    const int hi = HexDigit(s[0]);
+    const int lo = HexDigit(s[1]);
+    if (hi < 0 || lo < 0) return std::nullopt;
+    bytes.push_back(static_cast<std::uint8_t>(hi * 16 + lo));
+    s = Trim(s.substr(2));
+    if (s.empty()) return bytes;
+    if (s.front() != ',') return std::nullopt;
+    s.remove_prefix(1);
+    // regedit ends a wrapped list with a comma before the line break.
+    if (Trim(s).empty()) return bytes;
+  }
+}
+
+// Data of one value line, after the '='. Nothing when it is not sound; an
+// empty optional inside for "-" (remove the value).
+std::optional<std::optional<std::vector<std::uint8_t>>> ParseData(std::string_view data,
+                                                                  bool unicodeFile) {
+  using Result = std::optional<std::optional<std::vector<std::uint8_t>>>;
+  data = Trim(data);
+  if (data == "-") return Result{std::in_place, std::nullopt};
+  if (!data.empty() && data.front() == '"') {
+    auto quoted = ParseQuoted(data);
+    if (!quoted || !Trim(quoted->second).empty()) return std::nullopt;
+    std::vector<std::uint8_t> bytes(quoted->first.begin(), quoted->first.end());
+    bytes.push_back(0);
+    return Result{std::in_place, std::move(bytes)};
+  }
+  if (IStartsWith(data, "dword:")) {
+    const std::string_view digits = data.substr(6);
+    if (digits.empty() || digits.size() > 8) return std::nullopt;
+    std::uint32_t v = 0;
+    for (char c : digits) {
+      const int d = HexDigit(c);
+      if (d < 0) return std::nullopt;
+      v = v * 16 + static_cast<std::uint32_t>(d);
+    }
+    std::vector<std::uint8_t> bytes{static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
+                                    static_cast<std::uint8_t>(v >> 16),
+                                    static_cast<std::uint8_t>(v >> 24)};
+    return Result{std::in_place, std::move(bytes)};
+  }
+  if (IStartsWith(data, "hex")) {
+    std::string_view rest = data.substr(3);
+    std::uint32_t type = 3;  // REG_BINARY
+    if (!rest.empty() && rest.front() == '(') {
+      const std::size_t close = rest.find(')');
+      if (close == std::string_view::npos || close == 1 || close > 9) return std::nullopt;
+      type = 0;
+      for (char c : rest.substr(1, close - 1)) {
+        const int d = HexDigit(c);
+        if (d < 0) return std::nullopt;
+        type = type * 16 + static_cast<std::uint32_t>(d);
+      }
+      rest = rest.substr(close + 1);
+    }
+    if (rest.empty() || rest.front() != ':') return std::nullopt;
+    auto bytes = ParseHexList(rest.substr(1));
+    if (!bytes) return std::nullopt;
+    // REG_SZ, REG_EXPAND_SZ, REG_MULTI_SZ: a version 5.00 file holds them as
+    // UTF-16LE; the ANSI query gives them converted.
+    if (unicodeFile && (type == 1 || type == 2 || type == 7)) {
+      const std::string text = Utf16LeToUtf8(*bytes);
+      bytes->assign(text.begin(), text.end());
+    }
+    return Result{std::in_place, std::move(*bytes)};
+  }
+  return std::nullopt;
+}
+
+class RegFileKey final : public RegistryKey {
+ public:
+  explicit RegFileKey(RegKeyValues values) : values_(std::move(values)) {}
+  bool QueryValue(std::string_view name, char* buffer, std::uint32_t* size) override {
+    const auto* data = values_.Find(name);
+    if (data == nullptr) return false;
+    return CopyRegValue(*data, buffer, size);
+  }
+
+ private:
+  RegKeyValues values_;
+};
+
+}  // namespace
+
+const std::vector<std::uint8_t>* RegKeyValues::Find(std::string_view name) const {
+  for (const auto& [n, data] : values) {
+    if (IEquals(n, name)) return &data;
+  }
+  return nullptr;
+}
+
+std::optional<RegKeyValues> ParseRegFileKey(std::span<const std::uint8_t> bytes,
+                                            std::string_view keyPath) {
+  const std::string text = DecodeText(bytes);
+  const std::string wanted = Fold(keyPath);
+  std::string_view rest = text;
+  auto nextLine = [&rest](std::string_view* line) {
+    if (rest.empty()) return false;
+    const std::size_t nl = rest.find('\n');
+    *line = rest.substr(0, nl);
+    rest = nl == std::string_view::npos ? std::string_view{} : rest.substr(nl + 1);
+    return true;
+  };
+
+  std::string_view line;
+  bool headerSeen = false;
+  bool unicodeFile = false;
+  while (nextLine(&line)) {
+    const std::string_view t = Trim(line);
+    if (t.empty()) continue;
+    if (t == kHeader5) unicodeFile = true;
+    headerSeen = t == kHeader4 || t == kHeader5;
+    break;
+  }
+  if (!headerSeen) return std::nullopt;
+
+  bool keyFound = wanted.empty();
+  bool inKey = false;
+  RegKeyValues result;
+  std::string joined;
+  while (nextLine(&line)) {
+    std::string_view t = Trim(line);
+    if (t.empty() || t.front() == ';') continue;
+    if (t.front() == '[') {
+      inKey = false;
+      if (t.back() != ']' || t.size() < 2) continue;
+      const std::string_view path = t.substr(1, t.size() - 2);
+      if (!IStartsWith(path, kRootKey)) continue;  // also "[-HKEY_..." removals
+      std::string_view sub = path.substr(kRootKey.size());
+      if (!sub.empty()) {
+        if (sub.front() != '\\') continue;
+        sub.remove_prefix(1);
+      }
+      const std::string folded = Fold(sub);
+      if (folded == wanted) {
+        inKey = true;
+        keyFound = true;
+      } else if (!wanted.empty() && folded.size() > wanted.size() &&
+                 folded.compare(0, wanted.size(), wanted) == 0 && folded[wanted.size()] == '\\') {
+        keyFound = true;  // a key below it makes it exist
+      }
+      continue;
+    }
+
+    // A hex value may go on over the following lines, each ending with '\'.
+    joined.assign(t);
+    while (!joined.empty() && joined.back() == '\\' && joined.find("=hex") != std::string::npos) {
+      joined.pop_back();
+      std::string_view more;
+      if (!nextLine(&more)) break;
+      joined.append(Trim(more));
+    }
+    if (!inKey) continue;
+
+    std::string_view v = joined;
+    std::string name;
+    if (v.front() == '@') {
+      v.remove_prefix(1);
+    } else {
+      auto quoted = ParseQuoted(v);
+      if (!quoted) continue;
+      name = Fold(quoted->first);
+      v = quoted->second;
+    }
+    v = Trim(v);
+    if (v.empty() || v.front() != '=') continue;
+    auto data = ParseData(v.substr(1), unicodeFile);
+    if (!data) continue;
+
+    auto& values = result.values;
+    for (auto it = values.begin(); it != values.end(); ++it) {
+      if (it->first == name) {
+        values.erase(it);
+        break;
+      }
+    }
+    if (data->has_value()) values.emplace_back(std::move(name), std::move(**data));
+  }
+  if (!keyFound) return std::nullopt;
+  return result;
+}
+
+bool CopyRegValue(const std::vector<std::uint8_t>& data, char* buffer, std::uint32_t* size) {
+  if (buffer == nullptr || size == nullptr) return false;
+  const bool terminated = !data.empty() && data.back() == 0;
+  const std::size_t needed = data.size() + (terminated ? 0 : 1);
+  if (needed > *size) {
+    *size = needed > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(needed);
+    return false;
+  }
+  if (!data.empty()) std::memcpy(buffer, data.data(), data.size());
+  buffer[needed - 1] = '\0';
+  *size = static_cast<std::uint32_t>(needed);
+  return true;
+}
+
+bool ReadWholeFile(const std::string& path, std::size_t maxBytes, std::vector<std::uint8_t>* bytes) {
+  int fd;
+  do {
+    // O_NONBLOCK: a FIFO put in the file's place must not stall the caller.
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+            static_cast<std::uint64_t>(st.st_size) <= maxBytes;
+  bytes->clear();
+  if (ok) {
+    bytes->resize(static_cast<std::size_t>(st.st_size));
+    std::size_t got = 0;
+    while (true) {
+      // The file may grow while it is read: read up to one byte past the cap.
+      if (got == bytes->size()) {
+        if (bytes->size() > maxBytes) {
+          ok = false;
+          break;
+        }
+        bytes->resize(bytes->size() + 4096);
+      }
+      const ssize_t n = ::read(fd, bytes->data() + got, bytes->size() - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        ok = false;
+        break;
+      }
+      if (n == 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    bytes->resize(got);
+    if (got > maxBytes) ok = false;
+  }
+  ::close(fd);
+  if (!ok) bytes->clear();
+  return ok;
+}
+
+RegFileRegistry::RegFileRegistry(std::vector<std::string> candidates)
+    : candidates_(std::move(candidates)) {}
+
+std::unique_ptr<RegistryKey> RegFileRegistry::OpenKey(std::string_view path) {
+  std::vector<std::uint8_t> bytes;
+  for (const std::string& candidate : candidates_) {
+    if (!ReadWholeFile(candidate, kMaxRegFileBytes, &bytes)) continue;
+    auto values = ParseRegFileKey(bytes, path);
+    if (!values) return nullptr;
+    return std::make_unique<RegFileKey>(std::move(*values));
+  }
+  return nullptr;
+}
+
+std::vector<std::string> RegFileRegistry::DefaultCandidates() {
+  std::vector<std::string> out;
+  const char* named = std::getenv("VOBIX_REGISTRY_FILE");
+  if (named != nullptr && *named != '\0') {
+    out.emplace_back(named);
+    return out;
+  }
+  auto addDir = [&out](std::string_view dir) {
+    if (dir.empty() || dir.front() != '/') return;
+    std::string p(dir);
+    if (p.back() != '/') p.push_back('/');
+    p.append(kDefaultFileName);
+    out.push_back(std::move(p));
+  };
+  const char* configHome = std::getenv("XDG_CONFIG_HOME");
+  if (configHome != nullptr && *configHome == '/') {
+    addDir(configHome);
+  } else if (const char* home = std::getenv("HOME"); home != nullptr && *home == '/') {
+    addDir(std::string(home) + "/.config");
+  }
+  const char* configDirs = std::getenv("XDG_CONFIG_DIRS");
+  std::string_view dirs = (configDirs != nullptr && *configDirs != '\0') ? configDirs : "/etc/xdg";
+  while (true) {
+    const std::size_t colon = dirs.find(':');
+    addDir(dirs.substr(0, colon));
+    if (colon == std::string_view::npos) break;
+    dirs.remove_prefix(colon + 1);
+  }
+  return out;
+}
+
+}  // namespace vobix

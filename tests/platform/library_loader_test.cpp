@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "platform/dl_library_loader.h"
+#include "platform/instaide/instaide.h"
+#include "tests/platform/temp_dir.h"
+
+namespace vobix {
+namespace {
+
+using vobix::testing::TempDir;
+using vobix::testing::WriteText;
+
+// A home directory holding a copy of the stand-in library and its users file.
+struct Home {
+  TempDir dir;
+  std::string library;
+  explicit Home(const char* built = VOBIX_TEST_INSTAIDE) : library(dir / "InstAide.dll") {
+    std::filesystem::copy_file(built, library);
+    ::unsetenv("VOBIX_INSTAIDE_USERS");
+  }
+};
+
+struct Api {
+  PltGetUserCountFn count = nullptr;
+  PltGetUserFn user = nullptr;
+  PltGetUserDirectoryFn directory = nullptr;
+};
+
+Api Resolve(LoadedLibrary& lib) {
+  return Api{reinterpret_cast<PltGetUserCountFn>(lib.GetProcAddress("PltGetUserCount")),
+             reinterpret_cast<PltGetUserFn>(lib.GetProcAddress("PltGetUser")),
+             reinterpret_cast<PltGetUserDirectoryFn>(lib.GetProcAddress("PltGetUserDirectory"))};
+}
+
+TEST(InstAide, ListsUsersOfTheFileBesideItInFileOrder) {
+  Home home;
+  ASSERT_TRUE(WriteText(home.dir / "InstAide.users",
+                        "# handheld users\r\nAnn Lee\t/home/ann/Palm\r\n\r\nno tab here\n"
+                        "Bob\t/home/bob/Palm\nCy\t\n"));
+  DlLibraryLoader loader;
+  LoadedLibrary* lib = loader.LoadLibrary(home.library);
+  ASSERT_NE(lib, nullptr);
+  const Api api = Resolve(*lib);
+  ASSERT_TRUE(api.count && api.user && api.directory);
+  ASSERT_EQ(api.count(), 3);
+
+  const char* names[] = {"Ann Lee", "Bob", "Cy"};
+  const char* dirs[] = {"/home/ann/Palm", "/home/bob/Palm", ""};
+  for (int i = 0; i < 3; ++i) {
+    char name[256];
+    std::uint32_t size = sizeof name;
+    EXPECT_EQ(api.user(i, name, &size), 0);
+    EXPECT_STREQ(name, names[i]);
+    char dir[256];
+    size = sizeof dir;
+    EXPECT_EQ(api.directory(name, dir, &size), 0);
+    EXPECT_STREQ(dir, dirs[i]);
+  }
+
+  // Failures leave an empty string and say so.
+  char buf[4] = "xyz";
+  std::uint32_t size = sizeof buf;
+  EXPECT_EQ(api.user(3, buf, &size), -1);
+  EXPECT_STREQ(buf, "");
+  std::strcpy(buf, "xyz");
+  size = sizeof buf;
+  EXPECT_EQ(api.user(0, buf, &size), -2) << "Ann Lee does not fit in 4 bytes";
+  EXPECT_EQ(size, 8u);
+  EXPECT_STREQ(buf, "");
+  std::strcpy(buf, "xyz");
+  size = sizeof buf;
+  EXPECT_EQ(api.directory("Nobody", buf, &size), -1);
+  EXPECT_STREQ(buf, "");
+}
+
+TEST(InstAide, RereadsTheUsersFileAtEveryCallAndCountsZeroWithoutOne) {
+  Home home;
+  DlLibraryLoader loader;
+  LoadedLibrary* lib = loader.LoadLibrary(home.library);
+  ASSERT_NE(lib, nullptr);
+  const Api api = Resolve(*lib);
+  EXPECT_EQ(api.count(), 0) << "no users file";
+  ASSERT_TRUE(WriteText(home.dir / "InstAide.users", ""));
+  EXPECT_EQ(api.count(), 0);
+  ASSERT_TRUE(WriteText(home.dir / "InstAide.users", "A\t/a\n"));
+  EXPECT_EQ(api.count(), 1);
+
+  // The environment variable names another users file.
+  const std::string other = home.dir / "other.users";
+  ASSERT_TRUE(WriteText(other, "A\t/a\nB\t/b\n"));
+  ::setenv("VOBIX_INSTAIDE_USERS", other.c_str(), 1);
+  EXPECT_EQ(api.count(), 2);
+  ::unsetenv("VOBIX_INSTAIDE_USERS");
+}
+
+TEST(DlLibraryLoader, KeepsOneObjectPerLibraryAndRefusesRelativePaths) {
+  Home home;
+  DlLibraryLoader loader;
+  LoadedLibrary* first = loader.LoadLibrary(home.library);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(loader.LoadLibrary(home.library), first);
+  EXPECT_EQ(loader.size(), 1u);
+  EXPECT_EQ(first->GetProcAddress("NoSuchFunction"), nullptr);
+
+  EXPECT_EQ(loader.LoadLibrary(""), nullptr);
+  EXPECT_EQ(loader.LoadLibrary("InstAide.dll"), nullptr);
+  EXPECT_EQ(loader.LoadLibrary("./InstAide.dll"), nullptr);
+  EXPECT_EQ(loader.LoadLibrary(home.dir / "missing.dll"), nullptr);
+  // A file that is no library.
+  ASSERT_TRUE(WriteText(home.dir / "text.dll", "not a library"));
+  EXPECT_EQ(loader.LoadLibrary(home.dir / "text.dll"), nullptr);
+  EXPECT_EQ(loader.size(), 1u);
+}
+
+TEST(DlLibraryLoader, TestLibraryWithoutUserDirectoryLacksOnlyThatFunction) {
+  Home home(VOBIX_TEST_INSTAIDE_NO_DIRECTORY);
+  DlLibraryLoader loader;
+  LoadedLibrary* lib = loader.LoadLibrary(home.library);
+  ASSERT_NE(lib, nullptr);
+  const Api api = Resolve(*lib);
+  EXPECT_NE(api.count, nullptr);
+  EXPECT_NE(api.user, nullptr);
+  EXPECT_EQ(api.directory, nullptr);
+}
+
+}  // namespace
+}  // namespace vobix
