@@ -1,0 +1,96 @@
+#include "bitmap/rle.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/message_sink.h"
+
+namespace vobix {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+struct RleCase {
+  const char* name;
+  Bytes stream;           // from the length field M to the payload's end
+  std::size_t imageSize;  // pre-filled with 0xEE to show what was written
+  Bytes expected;         // the whole image after decoding
+  std::vector<std::string> messages;
+};
+
+Bytes filled(std::size_t n, std::uint8_t v) { return Bytes(n, v); }
+Bytes concat(Bytes a, const Bytes& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+TEST(DecodeRle, Streams) {
+  const char* kNoTerminator = "Didn't find terminator";
+  const char* kNoMatch = "Didn't match length";
+  const char* kOverrun = "About to overrun uncompressed image";
+  const RleCase cases[] = {
+      {"exact fill", {0, 4, 5, 0xAA, 0, 0}, 5, filled(5, 0xAA), {}},
+      {"terminator before the image is full", {0, 4, 5, 0xAA, 0, 0}, 8,
+       concat(filled(5, 0xAA), filled(3, 0xEE)), {}},
+      {"terminator not last", {0, 6, 5, 0xAA, 0, 0, 1, 0xBB}, 6,
+       concat(filled(5, 0xAA), filled(1, 0xEE)), {kNoMatch}},
+      {"no terminator", {0, 4, 5, 0xAA, 3, 0xBB}, 9,
+       concat(concat(filled(5, 0xAA), filled(3, 0xBB)), filled(1, 0xEE)), {kNoTerminator}},
+      {"overrun writes nothing of the run", {0, 4, 0xC8, 0xAA, 0, 0}, 100, filled(100, 0xEE),
+       {kOverrun}},
+      {"run ending exactly at the image size", {0, 6, 2, 1, 3, 2, 0, 0}, 5, {1, 1, 2, 2, 2}, {}},
+      {"empty stream", {0, 0}, 2, filled(2, 0xEE), {kNoTerminator}},
+      // M that runs past the payload ends at the payload's end: the
+      // terminator that ends the payload then ends the stream too.
+      {"M clipped to the payload", {0, 40, 2, 7, 0, 0}, 4, {7, 7, 0xEE, 0xEE}, {}},
+      {"M clipped, no terminator", {0, 40, 2, 7}, 4, {7, 7, 0xEE, 0xEE}, {kNoTerminator}},
+      // A count byte that is the last of the M bytes takes its value from
+      // just past them; past the payload's end the value is 0.
+      {"value byte just past M", {0, 1, 2, 9}, 3, {9, 9, 0xEE}, {kNoTerminator}},
+      {"value byte past the payload", {0, 1, 2}, 3, {0, 0, 0xEE}, {kNoTerminator}},
+      {"length field cut short", {0}, 2, filled(2, 0xEE), {kNoTerminator}},
+      {"nothing at all", {}, 2, filled(2, 0xEE), {kNoTerminator}},
+      {"lone zero count at the end", {0, 1, 0}, 2, filled(2, 0xEE), {kNoMatch}},
+  };
+  for (const RleCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes image(c.imageSize, 0xEE);
+    CollectingMessageSink sink;
+    DecodeRle(image, c.stream, sink);
+    EXPECT_EQ(image, c.expected);
+    EXPECT_EQ(sink.messages(), c.messages);
+  }
+}
+
+TEST(DecodeRle, CountsTheBytesItWrote) {
+  Bytes image(10, 0);
+  NullMessageSink sink;
+  EXPECT_EQ(expandRle(image, Bytes{0, 6, 3, 1, 4, 2, 0, 0}, sink), 7u);
+  EXPECT_EQ(expandRle(image, Bytes{0, 4, 3, 1, 9, 2}, sink), 3u);  // overrun after 3
+}
+
+TEST(FlipRows, ReversesRowOrder) {
+  struct Case {
+    std::size_t rows;
+    Bytes before;
+    Bytes after;
+  };
+  const Case cases[] = {
+      {0, {}, {}},
+      {1, {1, 2}, {1, 2}},
+      {2, {1, 2, 3, 4}, {3, 4, 1, 2}},
+      {3, {1, 1, 2, 2, 3, 3}, {3, 3, 2, 2, 1, 1}},
+      {4, {0, 0, 1, 1, 2, 2, 3, 3}, {3, 3, 2, 2, 1, 1, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rows);
+    Bytes bits = c.before;
+    FlipRows(bits.data(), c.rows, 2);
+    EXPECT_EQ(bits, c.after);
+  }
+}
+
+}  // namespace
+}  // namespace vobix

@@ -1,0 +1,284 @@
+#include "bitmap/vobix_bitmap.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "bitmap/palettes.h"
+#include "platform/message_sink.h"
+#include "tools/notedb_writer/notedb_writer.h"
+
+namespace vobix {
+namespace {
+
+using writer::Bytes;
+using writer::MakePayload;
+using writer::PayloadHeader;
+using writer::PayloadOptions;
+using writer::Picture;
+using writer::Rgb;
+
+std::unique_ptr<CVobixBitmap> convert(std::span<const std::uint8_t> payload, int depth,
+                                      MessageSink& sink) {
+  return CVobixBitmap::Create(3, 4, 160, 124, static_cast<std::uint8_t>(depth), payload, sink);
+}
+
+std::unique_ptr<CVobixBitmap> convert(std::span<const std::uint8_t> payload, int depth) {
+  NullMessageSink sink;
+  return convert(payload, depth, sink);
+}
+
+// The palette index of pixel (x, y), counted from the top-left corner, read
+// from the bottom-up DIB as any DIB reader would.
+int dibIndex(const CVobixBitmap& b, int x, int y) {
+  const BITMAPINFOHEADER& h = b.m_pInfo->bmiHeader;
+  const std::uint64_t rowLength = DibRowLength(h.biWidth, h.biBitCount);
+  const std::uint8_t* row = b.m_pBits.get() + (h.biHeight - 1 - y) * rowLength;
+  const int bit = x * h.biBitCount;
+  const int shift = 8 - h.biBitCount - bit % 8;
+  return (row[bit / 8] >> shift) & ((1 << h.biBitCount) - 1);
+}
+
+void expectPixels(const CVobixBitmap& b, const Picture& pic) {
+  int wrong = 0;
+  for (int y = 0; y < pic.height; ++y) {
+    for (int x = 0; x < pic.width; ++x) {
+      if (dibIndex(b, x, y) != pic.at(x, y) && ++wrong <= 3) {
+        ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << dibIndex(b, x, y)
+                      << ", expected " << int{pic.at(x, y)};
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
+std::vector<std::uint8_t> rowBytes(const CVobixBitmap& b, int bufferRow) {
+  const BITMAPINFOHEADER& h = b.m_pInfo->bmiHeader;
+  const std::size_t rowLength = h.biSizeImage / static_cast<std::uint32_t>(h.biHeight);
+  const std::uint8_t* p = b.m_pBits.get() + static_cast<std::size_t>(bufferRow) * rowLength;
+  return {p, p + rowLength};
+}
+
+TEST(CVobixBitmap, ConvertsPicturesAtEveryDepthPlainAndCompressed) {
+  for (int depth : {1, 2, 4, 8}) {
+    for (auto [width, height] : {std::pair{160, 124}, std::pair{37, 5}, std::pair{1, 1}}) {
+      for (bool compressed : {false, true}) {
+        SCOPED_TRACE(testing::Message() << "depth " << depth << ", " << width << "x" << height
+                                        << (compressed ? ", compressed" : ", plain"));
+        const Picture pic = writer::TestPicture(width, height, depth, 7);
+        const Bytes payload = MakePayload(pic, PayloadOptions().compress(compressed));
+        CollectingMessageSink sink;
+        auto b = convert(payload, depth, sink);
+        ASSERT_NE(b, nullptr);
+        EXPECT_TRUE(sink.messages().empty());
+        const BITMAPINFOHEADER& h = b->m_pInfo->bmiHeader;
+        EXPECT_EQ(h.biSize, 40u);
+        EXPECT_EQ(h.biWidth, width);
+        EXPECT_EQ(h.biHeight, height);
+        EXPECT_EQ(h.biPlanes, 1);
+        EXPECT_EQ(h.biBitCount, depth);
+        EXPECT_EQ(h.biCompression, 0u);
+        EXPECT_EQ(h.biSizeImage, DibRowLength(width, depth) * static_cast<std::uint64_t>(height));
+        EXPECT_EQ(h.biClrUsed, 1u << depth);
+        EXPECT_EQ(h.biClrImportant, 1u << depth);
+        ASSERT_EQ(b->m_pInfo->bmiColors.size(), 1u << depth);
+        const auto palette = DefaultPalette(depth);
+        for (std::size_t i = 0; i < palette.size(); ++i) {
+          const RGBQUAD& q = b->m_pInfo->bmiColors[i];
+          EXPECT_EQ((RgbTriple{q.rgbRed, q.rgbGreen, q.rgbBlue}), palette[i]);
+          EXPECT_EQ(q.rgbReserved, 0);
+        }
+        expectPixels(*b, pic);
+        EXPECT_EQ(b->m_x, 3);
+        EXPECT_EQ(b->m_y, 4);
+        EXPECT_EQ(b->m_width, 160);
+        EXPECT_EQ(b->m_height, 124);
+        EXPECT_EQ(b->m_depth, depth);
+      }
+    }
+  }
+}
+
+TEST(CVobixBitmap, BufferRowZeroIsTheBottomRow) {
+  // Four 4-byte rows 0, 1, 2, 3 (top first) at depth 8.
+  Bytes payload = PayloadHeader(4, 4, 4, 0, 8, 0);
+  for (std::uint8_t r = 0; r < 4; ++r) payload.insert(payload.end(), 4, r);
+  auto b = convert(payload, 8);
+  ASSERT_NE(b, nullptr);
+  for (int k = 0; k < 4; ++k) {
+    EXPECT_EQ(rowBytes(*b, k), Bytes(4, static_cast<std::uint8_t>(3 - k)));
+  }
+}
+
+TEST(CVobixBitmap, OwnColourTableReplacesTheDefault) {
+  Picture pic(5, 2, 4);
+  for (int x = 0; x < 5; ++x) pic.set(x, 0, static_cast<std::uint8_t>(x % 3));
+  const std::vector<Rgb> table = {{0x10, 0x20, 0x30}, {0x40, 0x50, 0x60}, {0x70, 0x80, 0x90}};
+  const Bytes payload = MakePayload(pic, PayloadOptions().table(table));
+  ASSERT_EQ(payload[6], 0x40);  // flags 0x4000
+  ASSERT_EQ(payload[17], 3);    // count 00 03, pixel data from offset 30
+  auto b = convert(payload, 4);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->m_pInfo->bmiHeader.biClrUsed, 3u);
+  EXPECT_EQ(b->m_pInfo->bmiHeader.biClrImportant, 3u);
+  ASSERT_EQ(b->m_pInfo->bmiColors.size(), 3u);
+  EXPECT_EQ(b->m_pInfo->bmiColors[1].rgbRed, 0x40);
+  EXPECT_EQ(b->m_pInfo->bmiColors[1].rgbGreen, 0x50);
+  EXPECT_EQ(b->m_pInfo->bmiColors[1].rgbBlue, 0x60);
+  expectPixels(*b, pic);
+}
+
+TEST(CVobixBitmap, ColourTableCutShortKeepsWholeEntries) {
+  // Count 5, two whole entries, then three bytes of a third.
+  Bytes payload = PayloadHeader(8, 1, 8, 0x4000, 8, 0);
+  payload.insert(payload.end(), {0, 5, 0, 1, 2, 3, 1, 4, 5, 6, 2, 7, 8});
+  auto b = convert(payload, 8);
+  ASSERT_NE(b, nullptr);
+  const auto& colours = b->m_pInfo->bmiColors;
+  EXPECT_EQ(b->m_pInfo->bmiHeader.biClrUsed, 5u);
+  ASSERT_EQ(colours.size(), 5u);
+  EXPECT_EQ(colours[0].rgbRed, 1);
+  EXPECT_EQ(colours[0].rgbBlue, 3);
+  EXPECT_EQ(colours[1].rgbGreen, 5);
+  for (std::size_t i = 2; i < 5; ++i) {
+    EXPECT_EQ(colours[i].rgbRed + colours[i].rgbGreen + colours[i].rgbBlue, 0) << i;
+  }
+  EXPECT_EQ(rowBytes(*b, 0), Bytes(8, 0));  // the pixels would start past the payload
+
+  // A count that is not wholly inside the payload counts as 0.
+  Bytes cut = PayloadHeader(8, 1, 8, 0x4000, 8, 0);
+  cut.push_back(0);
+  auto c = convert(cut, 8);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->m_pInfo->bmiHeader.biClrUsed, 0u);
+  EXPECT_TRUE(c->m_pInfo->bmiColors.empty());
+}
+
+TEST(CVobixBitmap, CompressionTypeAloneDecides) {
+  const Picture pic = writer::TestPicture(20, 6, 2, 3);
+  struct Case {
+    const char* name;
+    PayloadOptions options;
+  };
+  const Case cases[] = {
+      {"compressed flag, type 0: plain", PayloadOptions().flagsWord(0x8000)},
+      {"no flag, type 1: run-length", PayloadOptions().compress().flagsWord(0)},
+      {"type 2: plain", PayloadOptions().compression(2)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CollectingMessageSink sink;
+    auto b = convert(MakePayload(pic, c.options), 2, sink);
+    ASSERT_NE(b, nullptr);
+    EXPECT_TRUE(sink.messages().empty());
+    expectPixels(*b, pic);
+  }
+}
+
+TEST(CVobixBitmap, DepthComesFromTheElementHeader) {
+  // The payload says 8 bits per pixel (byte 8); the element says 4.
+  Bytes payload = PayloadHeader(4, 1, 2, 0, 8, 0);
+  payload.insert(payload.end(), {0x12, 0x34});
+  auto b = convert(payload, 4);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->m_pInfo->bmiHeader.biBitCount, 4);
+  EXPECT_EQ(b->m_pInfo->bmiHeader.biClrUsed, 16u);
+  EXPECT_EQ(rowBytes(*b, 0), (Bytes{0x12, 0x34, 0, 0}));
+}
+
+TEST(CVobixBitmap, RowsArePackedToTheDibRowLength) {
+  // 10 pixels at depth 8: DIB rows are 12 bytes. Handheld rows of 16 keep
+  // their first 12 bytes; rows of 10 get two zero bytes.
+  Bytes longRows = PayloadHeader(10, 2, 16, 0, 8, 0);
+  for (std::uint8_t r = 1; r <= 2; ++r) {
+    for (std::uint8_t i = 0; i < 16; ++i) longRows.push_back(static_cast<std::uint8_t>(r * 16 + i));
+  }
+  auto b = convert(longRows, 8);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->m_pInfo->bmiHeader.biSizeImage, 24u);
+  EXPECT_EQ(rowBytes(*b, 1), (Bytes{16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27}));
+  EXPECT_EQ(rowBytes(*b, 0), (Bytes{32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43}));
+
+  // The same re-packing follows run-length decoding of the handheld image.
+  Bytes shortRows = PayloadHeader(10, 2, 10, 0, 8, 1);
+  shortRows.insert(shortRows.end(), {0, 6, 10, 1, 10, 2, 0, 0});
+  auto c = convert(shortRows, 8);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->m_pInfo->bmiHeader.biSizeImage, 24u);
+  EXPECT_EQ(rowBytes(*c, 1), (Bytes{1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0}));
+  EXPECT_EQ(rowBytes(*c, 0), (Bytes{2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 0, 0}));
+}
+
+TEST(CVobixBitmap, ShortDataLeaveZeros) {
+  // Plain rows cut short: row 0 whole, two bytes of row 1, nothing of row 2.
+  Bytes plain = PayloadHeader(4, 3, 4, 0, 8, 0);
+  plain.insert(plain.end(), {1, 2, 3, 4, 5, 6});
+  auto b = convert(plain, 8);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(rowBytes(*b, 2), (Bytes{1, 2, 3, 4}));
+  EXPECT_EQ(rowBytes(*b, 1), (Bytes{5, 6, 0, 0}));
+  EXPECT_EQ(rowBytes(*b, 0), (Bytes{0, 0, 0, 0}));
+
+  // A stream that fails keeps the rows it wrote, the rest is 0, and the
+  // bitmap is still made.
+  Bytes rle = PayloadHeader(4, 3, 4, 0, 8, 1);
+  rle.insert(rle.end(), {0, 4, 6, 9, 0xC8, 1});
+  CollectingMessageSink sink;
+  auto c = convert(rle, 8, sink);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(sink.messages(), std::vector<std::string>{"About to overrun uncompressed image"});
+  EXPECT_EQ(rowBytes(*c, 2), (Bytes{9, 9, 9, 9}));
+  EXPECT_EQ(rowBytes(*c, 1), (Bytes{9, 9, 0, 0}));
+  EXPECT_EQ(rowBytes(*c, 0), (Bytes{0, 0, 0, 0}));
+}
+
+TEST(CVobixBitmap, RefusesPayloadsOutsideTheFormat) {
+  struct Case {
+    const char* name;
+    Bytes payload;
+    int depth;
+  };
+  auto header = [](std::int16_t w, std::int16_t h, std::uint16_t rowLength) {
+    return PayloadHeader(w, h, rowLength, 0, 8, 0);
+  };
+  Bytes fifteen = header(4, 1, 4);
+  fifteen.pop_back();
+  const Case cases[] = {
+      {"empty", {}, 8},
+      {"15 bytes", fifteen, 8},
+      {"width 0", header(0, 1, 4), 8},
+      {"width negative", header(-4, 1, 4), 8},
+      {"height 0", header(4, 0, 4), 8},
+      {"height negative", header(4, -1, 4), 8},
+      {"row length 0", header(4, 1, 0), 8},
+      {"handheld image over 16 MiB", header(4, 257, 65535), 8},
+      {"converted buffer over 16 MiB", header(32767, 513, 1), 8},
+      {"depth 3", header(4, 1, 4), 3},
+      {"depth 0", header(4, 1, 4), 0},
+      {"depth 16", header(4, 1, 4), 16},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(convert(c.payload, c.depth), nullptr);
+  }
+  // Exactly 16 MiB either way is still accepted.
+  auto atLimit = convert(header(32767, 512, 32768), 8);
+  ASSERT_NE(atLimit, nullptr);
+  EXPECT_EQ(atLimit->m_pInfo->bmiHeader.biSizeImage, CVobixBitmap::kMaxImageBytes);
+  EXPECT_NE(convert(header(4, 1, 4), 8), nullptr);  // the 16-byte header alone
+}
+
+TEST(DibRowLength, RoundsUpToFourBytes) {
+  EXPECT_EQ(DibRowLength(160, 1), 20u);
+  EXPECT_EQ(DibRowLength(160, 2), 40u);
+  EXPECT_EQ(DibRowLength(160, 4), 80u);
+  EXPECT_EQ(DibRowLength(160, 8), 160u);
+  EXPECT_EQ(DibRowLength(1, 1), 4u);
+  EXPECT_EQ(DibRowLength(33, 1), 8u);
+  EXPECT_EQ(DibRowLength(0, 8), 0u);
+  EXPECT_EQ(DibRowLength(-5, 8), 0u);
+}
+
+}  // namespace
+}  // namespace vobix
