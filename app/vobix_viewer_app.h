@@ -92,6 +92,9 @@ class CVobixViewerApp {
   static constexpr int kDefaultHeight = 345;
 
  private:
+  // Appends a user unless one with the same name and path is listed already.
+  void AddUser(const std::string& name, const std::string& path);
+
   AppPlatform platform_;
   MainWindow* m_pMainWnd = nullptr;
 };

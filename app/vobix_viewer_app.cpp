@@ -1,0 +1,234 @@
+#include "app/vobix_viewer_app.h"
+
+#include <sys/stat.h>
+
+#include <array>
+
+#include "app/app_strings.h"
+#include "platform/instaide/instaide.h"
+#include "platform/library_loader.h"
+#include "platform/main_window.h"
+#include "platform/message_sink.h"
+#include "platform/profile_store.h"
+#include "platform/registry.h"
+
+namespace vobix {
+namespace {
+
+// RegQueryValueExA's buffer in discovery, and the install-aide library's
+// name and directory buffers: 256 bytes each, zero included.
+constexpr std::uint32_t kValueBufferSize = 256;
+
+bool PathExists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+// Reads one value into a 256-byte buffer, as a zero-terminated string.
+bool ReadValue(RegistryKey& key, std::string_view name, std::string* out) {
+  std::array<char, kValueBufferSize> buffer{};
+  std::uint32_t size = kValueBufferSize;
+  if (!key.QueryValue(name, buffer.data(), &size)) return false;
+  buffer.back() = '\0';
+  *out = buffer.data();
+  return true;
+}
+
+}  // namespace
+
+CVobixViewerApp::CVobixViewerApp(AppPlatform platform) : platform_(platform) {}
+
+CVobixViewerApp::~CVobixViewerApp() {
+  // ExitInstance has normally emptied both; this keeps the last-to-first
+  // order when it did not run.
+  m_database.Clear();
+  RemoveAllUsers();
+}
+
+void CVobixViewerApp::InitInstanceBeforeWindow() {
+  m_nWidth = platform_.profile.GetProfileInt(kProfileSection, kEntryStartupX, kDefaultWidth);
+  m_nHeight = platform_.profile.GetProfileInt(kProfileSection, kEntryStartupY, kDefaultHeight);
+  m_bFound = FindSyncLocation();
+  if (m_bFound) {
+    EnumerateUsers();
+    ReloadNotes();
+  }
+}
+
+void CVobixViewerApp::InitInstanceAfterWindow() {
+  if (!m_bFound) {
+    platform_.messages.Show(kNoNotesFound);
+  } else if (m_database.m_nStatus != LOAD_OK) {
+    m_database.ShowLoadStatus(platform_.messages);
+  }
+}
+
+int CVobixViewerApp::ExitInstance(int loopExitCode) {
+  m_database.Clear();
+  RemoveAllUsers();
+  if (!platform_.profile.WriteProfileInt(kProfileSection, kEntryStartupX, m_nWidth)) {
+    platform_.messages.Show(kFailedToWriteStartupX);
+  }
+  if (!platform_.profile.WriteProfileInt(kProfileSection, kEntryStartupY, m_nHeight)) {
+    platform_.messages.Show(kFailedToWriteStartupY);
+  }
+  return loopExitCode;
+}
+
+bool CVobixViewerApp::FindSyncLocation() {
+  SetLastSyncPath({});
+  SetViewerHomePath({});
+  SetVobixDirectory({});
+  SetVobixFile({});
+
+  // Both keys are closed (destroyed) when this call returns.
+  const auto viewerKey = platform_.registry.OpenKey(kViewerKeyPath);
+  if (!viewerKey) return false;
+  const auto appKey = platform_.registry.OpenKey(kHandheldAppKeyPath);
+  if (!appKey) return false;
+
+  std::string value;
+  if (!ReadValue(*appKey, kValueLastSyncPath, &value)) return false;
+  SetLastSyncPath(value);
+  if (!ReadValue(*viewerKey, kValueViewerHomePath, &value)) return false;
+  SetViewerHomePath(value);
+  if (!ReadValue(*appKey, kValueVobixDirectory, &value)) return false;
+  SetVobixDirectory(value);
+  if (!ReadValue(*appKey, kValueVobixFile, &value)) return false;
+  SetVobixFile(value);
+  return true;
+}
+
+void CVobixViewerApp::EnumerateUsers() {
+  // The home path ends with its separator; nothing is added between.
+  LoadedLibrary* library =
+      platform_.libraries.LoadLibrary(m_strViewerHomePath + std::string(kInstAideFileName));
+  if (library == nullptr) {
+    m_strCurrentFile = m_strLastSyncPath;
+    return;
+  }
+  const auto getUserCount =
+      reinterpret_cast<PltGetUserCountFn>(library->GetProcAddress("PltGetUserCount"));
+  const auto getUser = reinterpret_cast<PltGetUserFn>(library->GetProcAddress("PltGetUser"));
+  const auto getUserDirectory =
+      reinterpret_cast<PltGetUserDirectoryFn>(library->GetProcAddress("PltGetUserDirectory"));
+  if (getUserCount == nullptr || getUser == nullptr || getUserDirectory == nullptr) {
+    m_strCurrentFile = m_strLastSyncPath;
+    return;
+  }
+
+  m_strCurrentFile.clear();
+  std::array<char, kValueBufferSize> name{};
+  std::array<char, kValueBufferSize> directory{};
+  for (std::int32_t i = 0; i < getUserCount(); ++i) {
+    // Each buffer starts empty and is cut at its last byte after the call:
+    // a call that fails, or a library that leaves its text unterminated,
+    // must not hand on the previous user's name or run past the buffer.
+    name[0] = '\0';
+    std::uint32_t nameSize = kValueBufferSize;
+    getUser(i, name.data(), &nameSize);
+    name.back() = '\0';
+    directory[0] = '\0';
+    std::uint32_t directorySize = kValueBufferSize;
+    getUserDirectory(name.data(), directory.data(), &directorySize);
+    directory.back() = '\0';
+    if (name[0] == '\0' || directory[0] == '\0') continue;
+
+    const std::string path =
+        std::string(directory.data()) + '/' + m_strVobixDirectory + '/' + m_strVobixFile;
+    if (!PathExists(path)) continue;
+
+    AddUser(name.data(), path);
+    if (i == 0 || path == m_strLastSyncPath) m_strCurrentFile = m_strLastSyncPath;
+  }
+}
+
+void CVobixViewerApp::AddUser(const std::string& name, const std::string& path) {
+  // The user bar stores list indexes, so a later enumeration appends only
+  // users that are not listed yet and never moves an entry.
+  for (const auto& user : m_users) {
+    if (user->m_strName == name && user->m_strFilePath == path) return;
+  }
+  auto user = std::make_unique<CVobixUser>();
+  user->SetName(name);
+  user->SetFilePath(path);
+  m_users.push_back(std::move(user));
+}
+
+void CVobixViewerApp::RemoveAllUsers() {
+  while (!m_users.empty()) m_users.pop_back();
+}
+
+CVobixUser* CVobixViewerApp::GetUser(int index) const {
+  if (index < 0 || index >= static_cast<int>(m_users.size())) return nullptr;
+  return m_users[static_cast<std::size_t>(index)].get();
+}
+
+void CVobixViewerApp::SelectNote(int index) {
+  // An index outside the store selects no note rather than one past the end.
+  if (index < 0 || index >= NoteCount()) {
+    m_nCurrentNote = -1;
+    return;
+  }
+  m_nCurrentNote = index;
+  m_nCurrentRecordId = m_database.m_notes[static_cast<std::size_t>(index)]->m_nRecordId;
+}
+
+bool CVobixViewerApp::SelectNoteByRecordId(std::int32_t recordId) {
+  const int count = NoteCount();
+  for (int i = 0; i < count; ++i) {
+    if (m_database.m_notes[static_cast<std::size_t>(i)]->m_nRecordId == recordId) {
+      SelectNote(i);
+      return true;
+    }
+  }
+  return false;
+}
+
+void CVobixViewerApp::ReloadNotes() {
+  m_database.Clear();
+  const std::string path = m_strCurrentFile;
+  const bool loaded = m_database.Load(path, &m_ftLastWrite, platform_.messages);
+  SelectNote(loaded && NoteCount() > 0 ? 0 : -1);
+}
+
+CVobixNote* CVobixViewerApp::CurrentNote() const {
+  if (m_nCurrentNote < 0 || m_nCurrentNote >= NoteCount()) return nullptr;
+  return m_database.m_notes[static_cast<std::size_t>(m_nCurrentNote)].get();
+}
+
+bool CVobixViewerApp::OnIdle(long count) {
+  // The framework's own idle work wants a second pass for count 0 only.
+  const bool more = count == 0;
+
+  if (!m_strCurrentFile.empty()) {
+    FILETIME now;
+    // A file that does not open (missing, unreadable) counts as unchanged;
+    // the next idle call looks again.
+    if (!GetFileLastWriteTime(m_strCurrentFile, &now)) return more;
+    if (CompareFileTime(now, GetRecordedFileTime()) <= 0) return more;
+
+    const bool noteWasOnShow = CurrentNote() != nullptr;
+    const std::int32_t recordId = m_nCurrentRecordId;
+    ReloadNotes();
+    if (m_database.m_nStatus != LOAD_OK) {
+      m_database.ShowLoadStatus(platform_.messages);
+    } else if (noteWasOnShow && !SelectNoteByRecordId(recordId)) {
+      // With no note on show before, the first note simply comes up.
+      platform_.messages.Show(kNoteDeleted);
+    }
+  } else {
+    m_bFound = FindSyncLocation();
+    if (!m_bFound) return more;
+    EnumerateUsers();
+    // No user has a note file yet: nothing to open, nothing to say; the next
+    // idle call looks again.
+    if (m_strCurrentFile.empty()) return more;
+    ReloadNotes();
+  }
+
+  if (m_pMainWnd != nullptr) m_pMainWnd->RepaintNow();
+  return more;
+}
+
+}  // namespace vobix

@@ -1,0 +1,241 @@
+// Sync location discovery and the handheld users, over real registry files
+// and real copies of the stand-in install-aide library.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "app/app_strings.h"
+#include "platform/instaide/instaide.h"
+#include "tests/app/app_world.h"
+
+namespace vobix {
+namespace {
+
+using testing::AppWorld;
+
+TEST(ViewerApp, FreshObject) {
+  AppWorld w;
+  const CVobixViewerApp& app = w.app;
+  EXPECT_TRUE(app.m_database.m_notes.empty());
+  EXPECT_EQ(app.m_database.m_nStatus, LOAD_OK);
+  EXPECT_TRUE(app.m_users.empty());
+  EXPECT_EQ(app.m_nCurrentNote, 0);
+  EXPECT_EQ(app.m_nCurrentRecordId, 0);
+  EXPECT_EQ(app.GetRecordedFileTime().ToU64(), 0u);
+  EXPECT_FALSE(app.m_bFound);
+  EXPECT_EQ(app.CurrentNote(), nullptr);
+  for (const std::string* s : {&app.m_strLastSyncPath, &app.m_strViewerHomePath,
+                               &app.m_strVobixDirectory, &app.m_strVobixFile,
+                               &app.m_strCurrentFile}) {
+    EXPECT_TRUE(s->empty());
+  }
+}
+
+struct DiscoveryCase {
+  const char* what;
+  bool writeFile;
+  AppWorld::Values values;
+  bool found;
+  const char* last;
+  const char* homePath;
+  const char* directory;
+  const char* file;
+};
+
+TEST(FindSyncLocation, TableOfRegistryStates) {
+  const std::string v300(300, 'v');
+  const DiscoveryCase cases[] = {
+      {"no registry file", false, {}, false, "", "", "", ""},
+      {"all four", true, {"/l", "/h/", "D", "F"}, true, "/l", "/h/", "D", "F"},
+      {"empty LastSyncPath is read", true, {"", "/h/", "D", "F"}, true, "", "/h/", "D", "F"},
+      {"no LastSyncPath", true, {std::nullopt, "/h/", "D", "F"}, false, "", "", "", ""},
+      {"no VobixViewerHomePath", true, {"/l", std::nullopt, "D", "F"}, false, "/l", "", "", ""},
+      {"no VobixDirectory", true, {"/l", "/h/", std::nullopt, "F"}, false, "/l", "/h/", "", ""},
+      {"no VobixFile", true, {"/l", "/h/", "D", std::nullopt}, false, "/l", "/h/", "D", ""},
+      {"VobixFile of 300 characters", true, {"/l", "/h/", "D", v300}, false, "/l", "/h/", "D", ""},
+      {"255 characters fit", true, {"/l", "/h/", "D", std::string(255, 'f')}, true, "/l", "/h/",
+       "D", nullptr},
+  };
+  for (const DiscoveryCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    AppWorld w;
+    // Leftovers of an earlier discovery must not survive a failing one.
+    w.app.SetVobixFile("stale");
+    if (c.writeFile) w.writeRegistry(c.values);
+    EXPECT_EQ(w.app.FindSyncLocation(), c.found);
+    EXPECT_EQ(w.app.m_strLastSyncPath, c.last);
+    EXPECT_EQ(w.app.m_strViewerHomePath, c.homePath);
+    EXPECT_EQ(w.app.m_strVobixDirectory, c.directory);
+    EXPECT_EQ(w.app.m_strVobixFile, c.file != nullptr ? std::string(c.file) : std::string(255, 'f'));
+  }
+}
+
+TEST(FindSyncLocation, OnlyTheViewerKeyIsNotEnough) {
+  AppWorld w;
+  testing::WriteText(w.dir / "HKEY_LOCAL_MACHINE.reg",
+                     "REGEDIT4\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tarnwick\\Vobix! Viewer]\n"
+                     "\"VobixViewerHomePath\"=\"/h/\"\n");
+  EXPECT_FALSE(w.app.FindSyncLocation());
+  EXPECT_TRUE(w.app.m_strViewerHomePath.empty());
+}
+
+TEST(FindSyncLocation, SeesTheFileRewrittenBetweenTwoCalls) {
+  AppWorld w;
+  w.writeRegistry({"/l", "/h/", "D", "F"});
+  ASSERT_TRUE(w.app.FindSyncLocation());
+  w.writeRegistry({"/l2", "/h/", std::nullopt, "F"});
+  EXPECT_FALSE(w.app.FindSyncLocation());
+  EXPECT_EQ(w.app.m_strLastSyncPath, "/l2");
+  EXPECT_EQ(w.app.m_strVobixDirectory, "");
+  EXPECT_EQ(w.app.m_strVobixFile, "");
+}
+
+struct EnumerationCase {
+  const char* what;
+  std::vector<testing::UserSpec> users;
+  std::string lastSync;  // a user's name, or a path when it starts with '/'
+  bool otherCase;        // LastSyncPath spelled in upper case
+  std::vector<std::string> listed;
+  const char* current;  // "=last": the LastSyncPath; "": empty
+};
+
+TEST(EnumerateUsers, TableOfUserSets) {
+  const EnumerationCase cases[] = {
+      {"note files for users 0 and 2, last sync by 2",
+       {{"u0", true}, {"u1", false}, {"u2", true}},
+       "u2", false, {"u0", "u2"}, "=last"},
+      {"both with files, last sync names neither",
+       {{"u0", true}, {"u1", true}},
+       "/elsewhere/x.pdb", false, {"u0", "u1"}, "=last"},
+      {"user 0 without a file, last sync in other letter case",
+       {{"u0", false}, {"u1", true}},
+       "u1", true, {"u1"}, ""},
+      {"user 0 without a file, last sync by user 1",
+       {{"u0", false}, {"u1", true}},
+       "u1", false, {"u1"}, "=last"},
+      {"zero users", {}, "/elsewhere/x.pdb", false, {}, ""},
+  };
+  for (const EnumerationCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    AppWorld w;
+    w.writeUsers(c.users);
+    std::string last = c.lastSync.front() == '/' ? c.lastSync : w.noteFile(c.lastSync);
+    if (c.otherCase) {
+      for (char& ch : last) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    }
+    w.writeRegistry({last, w.home(), AppWorld::kDir, AppWorld::kFile});
+    ASSERT_TRUE(w.app.FindSyncLocation());
+    w.app.SetCurrentFile("before");
+    w.app.EnumerateUsers();
+    EXPECT_EQ(w.userNames(), c.listed);
+    EXPECT_EQ(w.app.GetCurrentFile(), std::string(c.current) == "=last" ? last : c.current);
+    for (const auto& user : w.app.m_users) {
+      EXPECT_EQ(user->GetFilePath(), w.noteFile(user->GetName()));
+    }
+  }
+}
+
+TEST(EnumerateUsers, WithoutTheLibraryTheLastSyncedFileIsCurrent) {
+  struct Case {
+    const char* what;
+    const char* library;
+    bool trailingSeparator;
+  };
+  const Case cases[] = {
+      {"home path without its trailing separator", VOBIX_TEST_INSTAIDE, false},
+      {"library without PltGetUserDirectory", VOBIX_TEST_INSTAIDE_NO_DIRECTORY, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    AppWorld w(c.library);
+    w.writeUsers({{"u0", true}});
+    std::string home = w.home();
+    if (!c.trailingSeparator) home.pop_back();
+    w.writeRegistry({"/last.pdb", home, AppWorld::kDir, AppWorld::kFile});
+    ASSERT_TRUE(w.app.FindSyncLocation());
+    w.app.EnumerateUsers();
+    EXPECT_TRUE(w.app.m_users.empty());
+    EXPECT_EQ(w.app.GetCurrentFile(), "/last.pdb");
+  }
+}
+
+TEST(EnumerateUsers, AgainAppendsOnlyNewUsersAndKeepsIndexes) {
+  AppWorld w;
+  w.writeUsers({{"u0", false}, {"u1", true}});
+  w.writeRegistryFor("u1");
+  ASSERT_TRUE(w.app.FindSyncLocation());
+  w.app.EnumerateUsers();
+  w.app.EnumerateUsers();
+  EXPECT_EQ(w.userNames(), (std::vector<std::string>{"u1"}));
+  w.writeUsers({{"u0", true}, {"u1", true}});
+  w.app.EnumerateUsers();
+  EXPECT_EQ(w.userNames(), (std::vector<std::string>{"u1", "u0"}));
+
+  EXPECT_EQ(w.app.GetUser(1)->GetName(), "u0");
+  EXPECT_EQ(w.app.GetUser(2), nullptr);
+  EXPECT_EQ(w.app.GetUser(-1), nullptr);
+  w.app.RemoveAllUsers();
+  EXPECT_TRUE(w.app.m_users.empty());
+  w.app.RemoveAllUsers();
+  EXPECT_EQ(w.app.GetUser(0), nullptr);
+}
+
+// A library of the test's own: user 1's PltGetUser fails and leaves the name
+// buffer alone; every text is written without its terminating zero, filling
+// the whole buffer.
+namespace rogue {
+std::string g_dir;  // the directory every user gets, set by the test
+int32_t Count() { return 3; }
+void Fill(const std::string& text, char* buffer, uint32_t* size) {
+  std::memset(buffer, 'x', *size);
+  std::memcpy(buffer, text.data(), std::min<std::size_t>(text.size(), *size));
+}
+int32_t User(int32_t index, char* name, uint32_t* size) {
+  if (index == 1) return -1;
+  Fill(index == 0 ? "first" : "third", name, size);
+  return 0;
+}
+int32_t Directory(const char* name, char* dir, uint32_t* size) {
+  // The caller must hand over a terminated name of at most 255 bytes.
+  if (std::strlen(name) > 255) return -1;
+  std::memset(dir, 0, *size);
+  std::memcpy(dir, g_dir.data(), g_dir.size());
+  return 0;
+}
+class Library final : public LoadedLibrary {
+ public:
+  void* GetProcAddress(const char* n) override {
+    if (std::strcmp(n, "PltGetUserCount") == 0) return reinterpret_cast<void*>(&Count);
+    if (std::strcmp(n, "PltGetUser") == 0) return reinterpret_cast<void*>(&User);
+    if (std::strcmp(n, "PltGetUserDirectory") == 0) return reinterpret_cast<void*>(&Directory);
+    return nullptr;
+  }
+};
+class Loader final : public LibraryLoader {
+ public:
+  LoadedLibrary* LoadLibrary(const std::string&) override { return &library; }
+  Library library;
+};
+}  // namespace rogue
+
+TEST(EnumerateUsers, GuardsAgainstUnterminatedAndFailedLibraryCalls) {
+  AppWorld w;
+  rogue::Loader loader;
+  CVobixViewerApp app(AppPlatform{w.registry, w.profile, loader, w.messages});
+  rogue::g_dir = w.userDir("shared");
+  AppWorld::writeNotes(w.noteFile("shared"), {1});
+  w.writeRegistry({w.noteFile("shared"), w.home(), AppWorld::kDir, AppWorld::kFile});
+  ASSERT_TRUE(app.FindSyncLocation());
+  app.EnumerateUsers();
+  // User 1 is left out rather than listed again under user 0's name; the
+  // names are cut at 255 bytes.
+  ASSERT_EQ(app.m_users.size(), 2u);
+  EXPECT_EQ(app.m_users[0]->GetName(), "first" + std::string(250, 'x'));
+  EXPECT_EQ(app.m_users[1]->GetName(), "third" + std::string(250, 'x'));
+  EXPECT_EQ(app.GetCurrentFile(), w.noteFile("shared"));
+}
+
+}  // namespace
+}  // namespace vobix
