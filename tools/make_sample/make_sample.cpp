@@ -44,10 +44,10 @@ std::uint8_t systemIndex(int r, int g, int b) {
 
 Inks defaultInks(int depth) {
   switch (depth) {
-    case 1: return {1, 1, 0, 1};
+    case 1: return {1, 0, 1, 1};
     case 2: return {3, 2, 1, 2};
     case 4: return {15, 9, 5, 12};
-    default: return {255, systemIndex(0, 5, 5), systemIndex(5, 5, 0), systemIndex(5, 1, 5)};
+    default: return {255, systemIndex(5, 1, 5), systemIndex(0, 0, 5), systemIndex(0, 5, 5)};  // green, yellow, red
   }
 }
 
@@ -147,7 +147,7 @@ void drawBoat(Picture& pic, const Inks& k, unsigned seed) {
 void drawHandwriting(Picture& pic, const Inks& k, unsigned seed) {
   for (int row = 0; row < 9; ++row) {
     const int y = 8 + row * 12;
-    pic.line(4, y + 9, kWidth - 5, y + 9, k.fill1 == k.line ? k.line : k.fill1);
+    pic.line(4, y + 9, kWidth - 5, y + 9, k.fill2);
     pic.squiggles(6, y, 4 + static_cast<int>((seed + static_cast<unsigned>(row) * 7) % 20), k.line,
                   seed * 31 + static_cast<unsigned>(row));
   }
