@@ -1,0 +1,122 @@
+// vobix-fuzz-seeds OUTDIR: writes the seed corpora for the fuzz targets,
+// OUTDIR/load (note database files) and OUTDIR/bitmap (bitmap element
+// inputs: depth selector, x, y, width, height, payload). Sound files and
+// files broken in each way the reader checks for, all built by the writer.
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "tools/notedb_writer/notedb_writer.h"
+
+namespace {
+
+using namespace vobix::writer;
+namespace fs = std::filesystem;
+
+Bytes bitmapInput(int depth, std::uint8_t width, std::uint8_t height, const Bytes& payload) {
+  const std::uint8_t selector = depth == 1 ? 0 : depth == 2 ? 1 : depth == 4 ? 2 : 3;
+  Bytes out{selector, 0, 0, width, height};
+  append(out, payload);
+  return out;
+}
+
+std::vector<std::pair<std::string, Bytes>> loadSeeds() {
+  std::vector<std::pair<std::string, Bytes>> seeds;
+  const auto add = [&seeds](std::string name, const NoteDb& db) { seeds.emplace_back(std::move(name), db.bytes()); };
+  const Bytes tag7{0xAA, 0xBB};
+
+  NoteDb example;
+  example.leadingBlock(1, Bytes{1, 2, 3});
+  example.record(Record(42).body(
+      Body(32).colour(1).pen(0).line(10, 20, 30, 40).other(7, tag7).text(5, 6, 48, 12, 0, "Hi")));
+  add("example", example);
+
+  NoteDb pictures;
+  for (int depth : {1, 2, 4, 8}) {
+    pictures.record(Record(depth).body(Body().picture(TestPicture(16, 8, depth))));
+    pictures.record(Record(depth + 10).body(
+        Body().picture(TestPicture(16, 8, depth, 1), PayloadOptions().compress())));
+    pictures.record(Record(depth + 20).body(Body().picture(
+        TestPicture(13, 5, depth, 2), PayloadOptions().table({{1, 2, 3}, {4, 5, 6}, {7, 8, 9}}))));
+  }
+  add("pictures", pictures);
+
+  NoteDb full;
+  full.record(Record(7).body(Body().pen(2).picture(TestPicture(160, 124, 1), PayloadOptions().compress())));
+  add("full-size", full);
+
+  NoteDb broken;
+  broken.record(Record(1).field(5, "", 0).stopAfterField(5));       // damaged: empty field
+  broken.record(Record(2).dataLength(0).body(Bytes{}));              // damaged: D = 0
+  broken.record(Record(3).body(Body(31).line(1, 2, 3, 4)));          // too old
+  broken.record(Record(4).body(Body().bitmap(0, 0, 4, 4, 3, Bytes(20, 0))));  // depth 3
+  broken.record(Record(5).body(Body().text(0, 0, 0, 0, 0, "abc", 9)));        // L too long
+  broken.record(Record(6).body(Body().other(9, Bytes{}, 0)));                  // N = 0
+  broken.record(Record(7).body(Body().bitmap(0, 0, 4, 4, 1, Bytes(16, 1), 4000)));  // N past body
+  broken.record(Record(8).body(Bytes(10, 0)));                        // body shorter than header
+  broken.record(Record(9).field(1, std::string(200, '9')));           // field 1 of 200 bytes
+  broken.record(Record(10).field(2, "x", 300).stopAfterField(2));     // field cut short
+  add("broken", broken);
+
+  NoteDb cut;
+  cut.record(Record(1).body(Body().line(1, 1, 2, 2)));
+  cut.record(Record(2).body(Body().picture(TestPicture(8, 8, 8))));
+  Bytes cutBytes = cut.bytes();
+  for (std::size_t n : {std::size_t{2}, std::size_t{9}, cutBytes.size() - 40, cutBytes.size() - 1}) {
+    seeds.emplace_back("cut-" + std::to_string(n), Bytes(cutBytes.begin(), cutBytes.begin() + static_cast<long>(n)));
+  }
+  return seeds;
+}
+
+std::vector<std::pair<std::string, Bytes>> bitmapSeeds() {
+  std::vector<std::pair<std::string, Bytes>> seeds;
+  for (int depth : {1, 2, 4, 8}) {
+    const Picture pic = TestPicture(12, 6, depth);
+    const std::string d = std::to_string(depth);
+    seeds.emplace_back("plain-" + d, bitmapInput(depth, 12, 6, MakePayload(pic)));
+    seeds.emplace_back("rle-" + d, bitmapInput(depth, 12, 6, MakePayload(pic, PayloadOptions().compress())));
+    seeds.emplace_back("table-" + d,
+                       bitmapInput(depth, 12, 6, MakePayload(pic, PayloadOptions().table({{9, 8, 7}, {6, 5, 4}}))));
+  }
+  const Bytes rleHeader = PayloadHeader(8, 1, 8, 0, 8, 1);
+  const auto rle = [&](const Bytes& stream) {
+    Bytes p = rleHeader;
+    append(p, stream);
+    return bitmapInput(8, 8, 1, p);
+  };
+  seeds.emplace_back("rle-no-terminator", rle({0x00, 0x04, 0x05, 0xAA, 0x03, 0xBB}));
+  seeds.emplace_back("rle-mismatch", rle({0x00, 0x06, 0x05, 0xAA, 0x00, 0x00, 0x01, 0xBB}));
+  seeds.emplace_back("rle-overrun", rle({0x00, 0x04, 0xC8, 0xAA, 0x00, 0x00}));
+  seeds.emplace_back("rle-long-m", rle({0xFF, 0xFF, 0x02, 0xAA}));
+  seeds.emplace_back("short", bitmapInput(1, 4, 4, Bytes{0, 4, 0, 4}));
+  seeds.emplace_back("negative", bitmapInput(1, 4, 4, PayloadHeader(-4, 4, 2, 0, 1, 0)));
+  seeds.emplace_back("repack", bitmapInput(4, 5, 3, MakePayload(TestPicture(5, 3, 4), PayloadOptions().rowBytes(7))));
+  Bytes bigTable = PayloadHeader(2, 2, 2, 0x4000, 8, 0);
+  append(bigTable, Bytes{0xFF, 0xFF, 0, 1, 2, 3});
+  seeds.emplace_back("table-count-past-end", bitmapInput(8, 2, 2, bigTable));
+  return seeds;
+}
+
+bool writeAll(const fs::path& dir, const std::vector<std::pair<std::string, Bytes>>& seeds) {
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  bool ok = !ec;
+  for (const auto& [name, bytes] : seeds) ok = writeFile((dir / name).string(), bytes) && ok;
+  return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "Usage: vobix-fuzz-seeds OUTDIR\n");
+    return 64;
+  }
+  const fs::path out = argv[1];
+  const bool ok = writeAll(out / "load", loadSeeds()) && writeAll(out / "bitmap", bitmapSeeds());
+  if (!ok) std::fprintf(stderr, "vobix-fuzz-seeds: cannot write into %s\n", argv[1]);
+  return ok ? 0 : 1;
+}
