@@ -9,10 +9,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QClipboard>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QImage>
+#include <QMessageBox>
 #include <QMimeData>
+#include <QPushButton>
+#include <QFileInfo>
+#include <QTimer>
 
 #include <cstdint>
 #include <filesystem>
@@ -232,6 +238,72 @@ TEST_F(SaveAsTest, UnwritableFolderKeepsTheOldFile) {
   const std::vector<std::uint8_t> old = ReadFileBytes(target);
   EXPECT_EQ(std::string(old.begin(), old.end()), "old contents");
   EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+}
+
+// The real dialog, driven from timers inside its own event loop; a watchdog
+// closes whatever is still open should a step not come.
+TEST(QtSaveFileDialogTest, SuggestsTheNameAddsBmpAsksBeforeReplacingAndWantsAFolder) {
+  ScratchDir dir;
+  const QString folder = QString::fromStdString(dir.path().string());
+  std::ofstream(dir.path() / "exists.bmp") << "old";
+  std::vector<std::string> seen;
+
+  QTimer watchdog;
+  watchdog.setSingleShot(true);
+  QObject::connect(&watchdog, &QTimer::timeout, [] {
+    while (QWidget* modal = QApplication::activeModalWidget()) {
+      if (auto* box = qobject_cast<QDialog*>(modal)) box->reject();
+      else modal->close();
+      QApplication::processEvents();
+    }
+  });
+  watchdog.start(20000);
+
+  // Answers the next message box with `button` and records its text.
+  const auto answerBox = [&seen](QMessageBox::StandardButton button) {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr) {
+      seen.emplace_back("no box");
+      return;
+    }
+    seen.push_back("box: " + box->text().toStdString());
+    box->button(button) != nullptr ? box->button(button)->click() : box->reject();
+  };
+
+  QTimer::singleShot(0, [&] {
+    auto* fileDialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (fileDialog == nullptr) {
+      seen.emplace_back("no dialog");
+      return;
+    }
+    seen.push_back("suggested: " + QFileInfo(fileDialog->selectedFiles().value(0)).fileName().toStdString());
+    seen.push_back("filter: " + fileDialog->nameFilters().join(QStringLiteral(";")).toStdString());
+    // A folder that does not exist is refused with a box.
+    fileDialog->selectFile(folder + QStringLiteral("/missing/note.bmp"));
+    QTimer::singleShot(0, [&] { answerBox(QMessageBox::Ok); });
+    static_cast<QDialog*>(fileDialog)->accept();
+    // An existing file: the question comes, No keeps the dialog open.
+    fileDialog->selectFile(folder + QStringLiteral("/exists.bmp"));
+    QTimer::singleShot(0, [&] { answerBox(QMessageBox::No); });
+    static_cast<QDialog*>(fileDialog)->accept();
+    seen.push_back(fileDialog->isVisible() ? "still open" : "closed");
+    // A name without an extension gets .bmp.
+    fileDialog->selectFile(folder + QStringLiteral("/plain"));
+    static_cast<QDialog*>(fileDialog)->accept();
+  });
+
+  QtSaveFileDialog dialog(nullptr);
+  const std::optional<std::string> path = dialog.AskSavePath("Vobix!_3.bmp");
+  watchdog.stop();
+  ASSERT_GE(seen.size(), 5u) << (seen.empty() ? "" : seen.back());
+  EXPECT_EQ(seen[0], "suggested: Vobix!_3.bmp");
+  EXPECT_EQ(seen[1], "filter: Bitmaps (*.bmp)");
+  EXPECT_NE(seen[2].find("missing"), std::string::npos) << seen[2];
+  EXPECT_NE(seen[3].find("exists.bmp"), std::string::npos) << seen[3];
+  EXPECT_EQ(seen[4], "still open");
+  EXPECT_EQ(path, (dir.path() / "plain.bmp").string());
+  const std::vector<std::uint8_t> old = ReadFileBytes(dir.path() / "exists.bmp");
+  EXPECT_EQ(std::string(old.begin(), old.end()), "old");
 }
 
 // ---- Copy -------------------------------------------------------------------
