@@ -12,6 +12,7 @@ class QComboBox;
 class QFrame;
 class QLabel;
 class QRect;
+class QSize;
 class QToolBar;
 
 namespace vobix {
@@ -80,6 +81,10 @@ class CMainFrame final : public QMainWindow, public MainWindow {
   // drag minimum by moving its right and bottom edges; true when it passes
   // unchanged.
   static bool OnSizing(QRect* rect);
+  // A resize the user made by dragging a border: below the minimum the
+  // window is corrected and nothing is stored; otherwise the size becomes the
+  // width and height settings.
+  void OnUserResized(QSize size);
 
   // Parts, for the application's wiring and for tests.
   [[nodiscard]] QAction* action(int id) const;
@@ -93,7 +98,6 @@ class CMainFrame final : public QMainWindow, public MainWindow {
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
-  bool event(QEvent* event) override;
 
  private:
   void CreateActions();

@@ -1,0 +1,71 @@
+// vobix-viewer: wires the platform, the application object and the main
+// window together, runs the event loop, and shuts down.
+
+#include <QApplication>
+#include <QByteArray>
+
+#include <cstdio>
+
+#include "app/vobix_viewer_app.h"
+#include "platform/dl_library_loader.h"
+#include "platform/qt/qsettings_profile_store.h"
+#include "platform/reg_file_registry.h"
+#include "ui/commands.h"
+#include "ui/icons.h"
+#include "ui/idle_driver.h"
+#include "ui/main_frame.h"
+#include "ui/message_box_sink.h"
+
+namespace {
+
+// Qt ends the process when it cannot reach a display; say why instead.
+bool DisplayAvailable() {
+  if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) return true;
+  return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!DisplayAvailable()) {
+    std::fputs("vobix-viewer: no display to show the window on (neither DISPLAY nor "
+               "WAYLAND_DISPLAY is set).\n",
+               stderr);
+    return 1;
+  }
+  QApplication qtApp(argc, argv);
+  QCoreApplication::setOrganizationName(QStringLiteral("Tarnwick"));
+  QCoreApplication::setApplicationName(QString::fromUtf8(vobix::kAppTitle));
+  QGuiApplication::setDesktopFileName(QStringLiteral("vobix-viewer"));
+  QApplication::setWindowIcon(vobix::AppIcon());
+
+  vobix::MessageBoxSink messages;
+  vobix::RegFileRegistry registry(vobix::RegFileRegistry::DefaultCandidates());
+  vobix::QSettingsProfileStore profile;
+  vobix::DlLibraryLoader libraries;
+  vobix::CVobixViewerApp app(vobix::AppPlatform{registry, profile, libraries, messages});
+
+  // Settings, discovery, users and the first load; a file that cannot be
+  // opened is reported now, before any window exists.
+  app.InitInstanceBeforeWindow();
+
+  int loopExitCode = 0;
+  {
+    vobix::CMainFrame frame(app);
+    app.SetMainWindow(&frame);
+    frame.LoadFrame();
+    frame.show();
+    // Without a window manager nothing else gives the window the focus.
+    frame.activateWindow();
+    frame.raise();
+    messages.SetParent(&frame);
+    vobix::IdleDriver idle(app, &frame);
+    // At most one message, over the window.
+    app.InitInstanceAfterWindow();
+    loopExitCode = QApplication::exec();
+    messages.SetParent(nullptr);
+    app.SetMainWindow(nullptr);
+  }
+  // Notes and users freed, the size settings written.
+  return app.ExitInstance(loopExitCode);
+}
