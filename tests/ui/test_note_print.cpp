@@ -317,5 +317,88 @@ TEST(PrintToPdfTest, RingBlocksAndPlaceOnThePage) {
   EXPECT_EQ(page.pixel(999, 799), white);
 }
 
+// ---- The real print dialog ----------------------------------------------------
+
+}  // namespace
+}  // namespace vobix
+
+#include <QAbstractPrintDialog>
+#include <QApplication>
+#include <QLineEdit>
+#include <QPrintDialog>
+#include <QSpinBox>
+#include <QTimer>
+
+namespace vobix {
+namespace {
+
+// Closes whatever modal window is left should a step of a test not come.
+class Watchdog {
+ public:
+  explicit Watchdog(int ms) {
+    timer_.setSingleShot(true);
+    QObject::connect(&timer_, &QTimer::timeout, [] {
+      while (QWidget* modal = QApplication::activeModalWidget()) {
+        if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
+        else modal->close();
+        QApplication::processEvents();
+      }
+    });
+    timer_.start(ms);
+  }
+
+ private:
+  QTimer timer_;
+};
+
+TEST(QtPrintDialogChooserTest, CancelGivesNoJob) {
+  Watchdog watchdog(20000);
+  bool sawDialog = false;
+  QTimer::singleShot(0, [&] {
+    if (auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget())) {
+      sawDialog = true;
+      dialog->reject();
+    }
+  });
+  QtPrintDialogChooser chooser(nullptr);
+  EXPECT_EQ(chooser.Choose(), nullptr);
+  EXPECT_TRUE(sawDialog);
+}
+
+TEST(QtPrintDialogChooserTest, NoSelectionNoPageRangeAndOneCopy) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString output = dir.filePath(QStringLiteral("out.pdf"));
+  Watchdog watchdog(20000);
+  std::vector<std::string> seen;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+    if (dialog == nullptr) {
+      return;
+    }
+    seen.push_back(dialog->testOption(QAbstractPrintDialog::PrintSelection) ? "selection" : "-");
+    seen.push_back(dialog->testOption(QAbstractPrintDialog::PrintPageRange) ? "range" : "-");
+    for (auto* spin : dialog->findChildren<QSpinBox*>(QStringLiteral("copies"))) {
+      spin->setValue(3);
+      seen.emplace_back("copies 3");
+    }
+    for (auto* edit : dialog->findChildren<QLineEdit*>(QStringLiteral("filename"))) {
+      edit->setText(output);
+    }
+    dialog->accept();
+  });
+  QtPrintDialogChooser chooser(nullptr);
+  std::unique_ptr<PrintJob> job = chooser.Choose();
+  ASSERT_NE(job, nullptr);
+  ASSERT_EQ(seen.size(), 3u);  // the copy count was set to 3 in the dialog
+  EXPECT_EQ(seen[0], "-");
+  EXPECT_EQ(seen[1], "-");
+  auto* printerJob = dynamic_cast<QPrinterJob*>(job.get());
+  ASSERT_NE(printerJob, nullptr);
+  EXPECT_EQ(printerJob->printer().copyCount(), 1);
+  EXPECT_EQ(printerJob->printer().printRange(), QPrinter::AllPages);
+  EXPECT_GT(job->PrintableWidth(), 160);
+}
+
 }  // namespace
 }  // namespace vobix
