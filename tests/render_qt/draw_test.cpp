@@ -1,0 +1,190 @@
+// CVobixNote::Draw through the QPainter device context into a QImage: the
+// frame ring and every handheld pixel an exact s x s block, whatever the
+// device-pixel ratio.
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "bitmap/vobix_bitmap.h"
+#include "notedb/vobix_database.h"
+#include "platform/message_sink.h"
+#include "render/painter_device_context.h"
+#include "tools/notedb_writer/notedb_writer.h"
+
+namespace vobix {
+namespace {
+
+namespace w = vobix::writer;
+
+constexpr QRgb kWhite = 0xFFFFFFFFu;
+constexpr QRgb kBlack = 0xFF000000u;
+
+// Loads a database of one record with this body; the note is its first.
+class OneNote {
+ public:
+  explicit OneNote(const w::Body& body) {
+    const w::Bytes bytes = w::NoteDb().record(w::Record(7).body(body)).bytes();
+    db.LoadBytes(bytes, messages);
+  }
+  CVobixNote& note() { return *db.m_notes.at(0); }
+  const CVobixBitmap& bitmap(std::size_t i) {
+    std::size_t seen = 0;
+    for (const auto& e : note().m_elements) {
+      if (e->IsKindOf<CVobixBitmap>() && seen++ == i) return static_cast<const CVobixBitmap&>(*e);
+    }
+    ADD_FAILURE() << "the note has no bitmap " << i;
+    std::abort();
+  }
+  CollectingMessageSink messages;
+  CVobixDatabase db;
+};
+
+QRgb PaletteColour(const CVobixBitmap& b, unsigned index) {
+  const RGBQUAD& q = b.m_pInfo->bmiColors.at(index);
+  return qRgb(q.rgbRed, q.rgbGreen, q.rgbBlue);
+}
+
+QImage Canvas(int w, int h) {
+  QImage image(w, h, QImage::Format_RGB32);
+  image.fill(kWhite);
+  return image;
+}
+
+void DrawInto(QImage& image, CVobixNote& note, int x, int y, int s) {
+  QPainter painter(&image);
+  PainterDeviceContext dc(painter);
+  note.Draw(dc, x, y, s);
+}
+
+// The ring just outside the 160s x 124s area at (x, y), and white beyond it.
+void ExpectRing(const QImage& img, int x, int y, int s) {
+  const int l = x - 1, t = y - 1, r = x + 160 * s, b = y + 124 * s;
+  for (int i = l; i <= r; ++i) {
+    ASSERT_EQ(img.pixel(i, t), kBlack) << "top " << i;
+    ASSERT_EQ(img.pixel(i, b), kBlack) << "bottom " << i;
+    if (t > 0) {
+      ASSERT_EQ(img.pixel(i, t - 1), kWhite) << "above " << i;
+    }
+    if (b + 1 < img.height()) {
+      ASSERT_EQ(img.pixel(i, b + 1), kWhite) << "below " << i;
+    }
+  }
+  for (int j = t; j <= b; ++j) {
+    ASSERT_EQ(img.pixel(l, j), kBlack) << "left " << j;
+    ASSERT_EQ(img.pixel(r, j), kBlack) << "right " << j;
+    if (l > 0) {
+      ASSERT_EQ(img.pixel(l - 1, j), kWhite) << "left of " << j;
+    }
+    if (r + 1 < img.width()) {
+      ASSERT_EQ(img.pixel(r + 1, j), kWhite) << "right of " << j;
+    }
+  }
+}
+
+TEST(Draw, RingAndExactBlocksAtManyScales) {
+  const w::Picture pic = w::TestPicture(160, 124, 4, 3);
+  OneNote one(w::Body().picture(pic));
+  const CVobixBitmap& bmp = one.bitmap(0);
+  for (const int s : {1, 2, 3, 7, 13, 22, 29}) {
+    SCOPED_TRACE(testing::Message() << "scale " << s);
+    const int x = 5, y = 9;
+    QImage img = Canvas(160 * s + 12, 124 * s + 20);
+    DrawInto(img, one.note(), x, y, s);
+    EXPECT_EQ(one.note().m_nScale, s);
+    ExpectRing(img, x, y, s);
+    for (int py = 0; py < 124 * s; ++py) {
+      const QRgb* line = reinterpret_cast<const QRgb*>(img.constScanLine(y + py));
+      for (int px = 0; px < 160 * s; ++px) {
+        const QRgb want = PaletteColour(bmp, pic.pixels[static_cast<std::size_t>(py / s) * 160 + px / s]);
+        ASSERT_EQ(line[x + px], want) << px << "," << py;
+      }
+    }
+  }
+}
+
+TEST(Draw, WorksInDevicePixelsWhateverTheDevicePixelRatio) {
+  const w::Picture pic = w::TestPicture(160, 124, 8, 5);
+  OneNote one(w::Body().picture(pic));
+  const CVobixBitmap& bmp = one.bitmap(0);
+  for (const qreal dpr : {1.25, 1.5, 2.0}) {
+    SCOPED_TRACE(dpr);
+    QImage img = Canvas(500, 400);
+    img.setDevicePixelRatio(dpr);
+    DrawInto(img, one.note(), 3, 4, 3);
+    ExpectRing(img, 3, 4, 3);
+    for (int py = 0; py < 124 * 3; py += 1)
+      for (int px = 0; px < 160 * 3; px += 1)
+        ASSERT_EQ(img.pixel(3 + px, 4 + py), PaletteColour(bmp, pic.pixels[(py / 3) * 160 + px / 3]))
+            << px << "," << py;
+  }
+}
+
+TEST(Draw, BitmapPlacementAndOrder) {
+  // A 40 x 20 picture of colour 3 over a full 160 x 124 one of colour 1,
+  // placed by its element at (100, 50): it is drawn at the origin anyway,
+  // over the earlier one, with the earlier one still showing elsewhere.
+  const w::Picture big(160, 124, 2, 1);
+  const w::Picture small(40, 20, 2, 3);
+  w::Body body;
+  body.picture(big);
+  body.bitmap(100, 50, 40, 20, 2, w::MakePayload(small));
+  OneNote one(body);
+  const QRgb c1 = PaletteColour(one.bitmap(0), 1);
+  const QRgb c3 = PaletteColour(one.bitmap(1), 3);
+  ASSERT_NE(c1, c3);
+  const int s = 2;
+  QImage img = Canvas(400, 300);
+  DrawInto(img, one.note(), 10, 10, s);
+  ExpectRing(img, 10, 10, s);
+  EXPECT_EQ(img.pixel(10, 10), c3);
+  EXPECT_EQ(img.pixel(10 + 40 * s - 1, 10 + 20 * s - 1), c3);
+  EXPECT_EQ(img.pixel(10 + 40 * s, 10), c1);
+  EXPECT_EQ(img.pixel(10, 10 + 20 * s), c1);
+  EXPECT_EQ(img.pixel(10 + 160 * s - 1, 10 + 124 * s - 1), c1);
+
+  // Alone, the small one leaves the background to its right and below.
+  OneNote alone(w::Body().bitmap(100, 50, 40, 20, 2, w::MakePayload(small)));
+  QImage img2 = Canvas(400, 300);
+  DrawInto(img2, alone.note(), 10, 10, s);
+  ExpectRing(img2, 10, 10, s);
+  EXPECT_EQ(img2.pixel(10 + 40 * s - 1, 10), c3);
+  EXPECT_EQ(img2.pixel(10 + 40 * s, 10), kWhite);
+  EXPECT_EQ(img2.pixel(10, 10 + 20 * s), kWhite);
+}
+
+TEST(Draw, NoteWithoutBitmapsShowsOnlyItsFrame) {
+  OneNote one(w::Body().line(0, 0, 159, 123).text(1, 1, 50, 10, 0, "hello").pen(1).colour(3));
+  QImage img = Canvas(200, 160);
+  DrawInto(img, one.note(), 20, 17, 1);
+  ExpectRing(img, 20, 17, 1);
+  for (int py = 0; py < 124; ++py)
+    for (int px = 0; px < 160; ++px) ASSERT_EQ(img.pixel(20 + px, 17 + py), kWhite);
+}
+
+TEST(Draw, LargerBitmapRunsPastTheFrame) {
+  // The element header says 200 x 130 (within a byte): drawn in full, past
+  // the ring, and the ring is drawn before it.
+  const w::Picture pic(200, 130, 1, 1);
+  OneNote one(w::Body().picture(pic));
+  QImage img = Canvas(260, 180);
+  DrawInto(img, one.note(), 10, 10, 1);
+  const QRgb ink = PaletteColour(one.bitmap(0), 1);
+  EXPECT_EQ(img.pixel(10 + 199, 10 + 129), ink);
+  EXPECT_EQ(img.pixel(10 + 200, 10), kWhite);
+}
+
+}  // namespace
+}  // namespace vobix
+
+int main(int argc, char** argv) {
+  if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  QGuiApplication app(argc, argv);
+  testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
