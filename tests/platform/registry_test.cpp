@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <optional>
 #include <random>
 #include <string>
@@ -152,7 +153,7 @@ TEST(RegFileParse, CopyIntoCallerBuffer) {
     EXPECT_EQ(buffer[c.size], 'Z') << "wrote past the caller's buffer";
     if (c.ok) {
       EXPECT_EQ(buffer[size - 1], '\0');
-      EXPECT_EQ(std::memcmp(buffer.data(), c.data.data(), c.data.size()), 0);
+      EXPECT_TRUE(std::equal(c.data.begin(), c.data.end(), buffer.begin()));
     }
   }
 }
