@@ -84,6 +84,31 @@ void BM_WatchingIdleCallUnchangedFile(benchmark::State& state) {
 }
 BENCHMARK(BM_WatchingIdleCallUnchangedFile);
 
+// While no note file is known every idle call runs discovery (two reads of
+// the settings file) and the enumeration; here the sync location is found
+// but the library is not there and no file was synchronised yet.
+void BM_IdleCallWithoutNoteFile(benchmark::State& state) {
+  testing::TempDir dir;
+  const std::string reg = dir / "HKEY_LOCAL_MACHINE.reg";
+  testing::WriteText(reg,
+                     "Windows Registry Editor Version 5.00\n\n"
+                     "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tarnwick\\Vobix! Viewer]\n"
+                     "\"VobixViewerHomePath\"=\"" + dir.path() + "/home/\"\n\n"
+                     "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tarnwick\\Vobix!]\n"
+                     "\"LastSyncPath\"=\"\"\n\"VobixDirectory\"=\"Vobix\"\n"
+                     "\"VobixFile\"=\"VobixDB.pdb\"\n");
+  RegFileRegistry registry({reg});
+  NoProfile profile;
+  DlLibraryLoader loader;
+  NullMessageSink messages;
+  CVobixViewerApp app(AppPlatform{registry, profile, loader, messages});
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(app.OnIdle(1));
+  }
+  if (!app.m_bFound || !app.GetCurrentFile().empty()) state.SkipWithError("unexpected state");
+}
+BENCHMARK(BM_IdleCallWithoutNoteFile);
+
 void BM_BareStat(benchmark::State& state) {
   WatchedFile file;
   struct stat st {};
