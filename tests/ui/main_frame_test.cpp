@@ -1,0 +1,275 @@
+// The main frame offscreen: keys, enabling, the status pane, the user bar and
+// the user switch, the drag minimum and the menu.
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+#include <QToolBar>
+
+#include <gtest/gtest.h>
+
+#include "app/vobix_viewer_app.h"
+#include "notedb/load_status.h"
+#include "tests/ui/frame_fixture.h"
+#include "ui/note_view.h"
+#include "ui/resource.h"
+
+namespace vobix {
+namespace {
+
+using vobix::testing::AppWorld;
+using vobix::testing::FrameWorld;
+
+QString PaneText(CMainFrame& frame) {
+  frame.UpdateCommandStates();
+  return frame.notePane()->text();
+}
+
+TEST(MainFrame, KeysReachTheNoteCommands) {
+  FrameWorld w;
+  w.Start({{"Zoe", FrameWorld::Ids(12)}}, "Zoe");
+  ASSERT_TRUE(w.ok);
+  CVobixViewerApp& app = w.world.app;
+  struct Step {
+    Qt::Key key;
+    int expected;
+  };
+  const Step steps[] = {
+      {Qt::Key_End, 11},  {Qt::Key_Home, 0},   {Qt::Key_Right, 1},   {Qt::Key_Down, 2},
+      {Qt::Key_PageDown, 3}, {Qt::Key_Left, 2}, {Qt::Key_Up, 1},     {Qt::Key_PageUp, 0},
+      {Qt::Key_Left, 0},  {Qt::Key_Home, 0},   {Qt::Key_End, 11},    {Qt::Key_Right, 11},
+  };
+  for (const Step& s : steps) {
+    QTest::keyClick(w.frame.get(), s.key);
+    EXPECT_EQ(app.m_nCurrentNote, s.expected) << "after key " << s.key;
+  }
+  EXPECT_EQ(PaneText(*w.frame), QStringLiteral(" Note 12 Of 12 "));
+  // The view repainted after the keys: the note is on show.
+  EXPECT_TRUE(w.frame->view()->lastFit().has_value());
+}
+
+TEST(MainFrame, EnablingAndNotePaneFollowTheState) {
+  FrameWorld w;
+  w.Start({{"Zoe", FrameWorld::Ids(1)}}, "Zoe");
+  ASSERT_TRUE(w.ok);
+  CVobixViewerApp& app = w.world.app;
+  struct Case {
+    const char* what;
+    int count;
+    int current;
+    bool firstPrev, nextLast, noteCommands;
+    const char* pane;
+  };
+  const Case cases[] = {
+      {"no notes", 0, -1, false, false, false, "  Note 0 Of 0  "},
+      {"single note", 1, 0, false, false, true, " Note 1 Of 1 "},
+      {"first of several", 12, 0, false, true, true, " Note 1 Of 12 "},
+      {"middle", 12, 3, true, true, true, " Note 4 Of 12 "},
+      {"last", 12, 11, true, false, true, " Note 12 Of 12 "},
+      {"none selected", 12, -1, false, true, false, " Note 0 Of 12 "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    AppWorld::writeNotes(w.world.noteFile("Zoe"), FrameWorld::Ids(c.count));
+    app.ReloadNotes();
+    app.SelectNote(c.current);
+    w.frame->UpdateCommandStates();
+    for (const int id : {ID_NOTES_FIRST, ID_NOTES_PREV}) EXPECT_EQ(w.frame->action(id)->isEnabled(), c.firstPrev) << id;
+    for (const int id : {ID_NOTES_NEXT, ID_NOTES_LAST}) EXPECT_EQ(w.frame->action(id)->isEnabled(), c.nextLast) << id;
+    for (const int id : {ID_FILE_SAVEBITMAP, ID_FILE_PRINT, ID_EDIT_COPY}) {
+      EXPECT_EQ(w.frame->action(id)->isEnabled(), c.noteCommands) << id;
+    }
+    EXPECT_EQ(w.frame->notePane()->text(), QString::fromLatin1(c.pane));
+  }
+  EXPECT_EQ(w.frame->messagePane()->text(), QStringLiteral("Ready"));
+}
+
+TEST(MainFrame, MovingCommandsSelectAsTheTableSays) {
+  FrameWorld w;
+  w.Start({{"Zoe", FrameWorld::Ids(12)}}, "Zoe");
+  ASSERT_TRUE(w.ok);
+  CVobixViewerApp& app = w.world.app;
+  app.SelectNote(2);
+  w.frame->OnNotesLast();
+  EXPECT_EQ(app.m_nCurrentNote, 11);
+  EXPECT_EQ(app.m_nCurrentRecordId, 12);
+  w.frame->OnNotesNext();
+  EXPECT_EQ(app.m_nCurrentNote, 11);
+  app.SelectNote(-1);  // no current note: Prev and First do nothing
+  w.frame->OnNotesPrev();
+  w.frame->OnNotesFirst();
+  EXPECT_EQ(app.m_nCurrentNote, -1);
+  EXPECT_FALSE(w.frame->view()->lastFit().has_value());
+}
+
+TEST(MainFrame, UserBarOnlyWithTwoOrMoreUsers) {
+  {
+    FrameWorld one;
+    one.Start({{"Zoe", FrameWorld::Ids(2)}}, "Zoe");
+    EXPECT_EQ(one.frame->userBar(), nullptr);
+    EXPECT_EQ(one.frame->userCombo(), nullptr);
+    EXPECT_TRUE(one.frame->toolBar()->isVisible());
+  }
+  FrameWorld two;
+  two.Start({{"Zoe", FrameWorld::Ids(2)}, {"Adam", FrameWorld::Ids(3)}}, "Zoe");
+  ASSERT_NE(two.frame->userCombo(), nullptr);
+  QComboBox& combo = *two.frame->userCombo();
+  ASSERT_EQ(combo.count(), 2);
+  EXPECT_EQ(combo.itemText(0), QStringLiteral("Adam"));
+  EXPECT_EQ(combo.itemData(0).toInt(), 1);
+  EXPECT_EQ(combo.itemText(1), QStringLiteral("Zoe"));
+  EXPECT_EQ(combo.itemData(1).toInt(), 0);
+  EXPECT_EQ(combo.currentText(), QStringLiteral("Zoe"));
+  EXPECT_TRUE(two.frame->userBar()->isVisible());
+  const auto* label = two.frame->userBar()->findChild<QLabel*>(QStringLiteral("userLabel"));
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->text(), QStringLiteral("For User:"));
+}
+
+TEST(MainFrame, UserListSortsWithoutRegardToCase) {
+  FrameWorld w;
+  w.Start({{"bob", FrameWorld::Ids(1)}, {"Alice", FrameWorld::Ids(1)}, {"carol", FrameWorld::Ids(1)},
+           {"alan", FrameWorld::Ids(1)}, {"Dora", {}}},
+          "carol");
+  QComboBox& combo = *w.frame->userCombo();
+  const QStringList names = {"alan", "Alice", "bob", "carol"};
+  const int data[] = {3, 1, 0, 2};
+  ASSERT_EQ(combo.count(), 4);  // Dora has no note file
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(combo.itemText(i), names[i]);
+    EXPECT_EQ(combo.itemData(i).toInt(), data[i]);
+  }
+  // The selection stayed on carol while alan was sorted in before it.
+  EXPECT_EQ(combo.currentText(), QStringLiteral("carol"));
+}
+
+TEST(MainFrame, NoUserSelectedWhenNoPathMatches) {
+  FrameWorld w;
+  // The last HotSync was of a user whose file is not among the list's.
+  w.world.writeUsers({{"Zoe", true}, {"Adam", true}});
+  w.world.writeRegistry({w.world.dir / "elsewhere.pdb", w.world.home(), AppWorld::kDir, AppWorld::kFile});
+  w.world.app.InitInstanceBeforeWindow();
+  CMainFrame frame(w.world.app);
+  frame.LoadFrame();
+  ASSERT_NE(frame.userCombo(), nullptr);
+  EXPECT_EQ(frame.userCombo()->currentIndex(), -1);
+}
+
+TEST(MainFrame, UserSwitchLoadsTheChosenUsersNotes) {
+  FrameWorld w;
+  w.Start({{"Zoe", FrameWorld::Ids(12)}, {"Adam", FrameWorld::Ids(3, 5)}}, "Zoe");
+  CVobixViewerApp& app = w.world.app;
+  app.SelectNote(6);  // record id 7, which Adam's file holds too
+  QComboBox& combo = *w.frame->userCombo();
+  combo.setCurrentIndex(combo.findText(QStringLiteral("Adam")));
+  EXPECT_EQ(app.GetCurrentFile(), w.world.noteFile("Adam"));
+  EXPECT_EQ(app.NoteCount(), 3);
+  EXPECT_EQ(app.m_nCurrentNote, 0);
+  EXPECT_EQ(PaneText(*w.frame), QStringLiteral(" Note 1 Of 3 "));
+  EXPECT_TRUE(w.world.messages.messages().empty());
+  EXPECT_TRUE(w.frame->view()->lastFit().has_value());
+
+  // A file with notes too old for the viewer: the message, then the first
+  // note that loaded.
+  writer::NoteDb mixed;
+  mixed.record(writer::Record(1).body(writer::Body(31).line(1, 1, 2, 2)));
+  mixed.record(writer::Record(2).body(writer::Body(32).line(1, 1, 2, 2)));
+  ASSERT_TRUE(AppWorld::writeDb(w.world.noteFile("Zoe"), mixed));
+  combo.setCurrentIndex(combo.findText(QStringLiteral("Zoe")));
+  ASSERT_EQ(w.world.messages.messages().size(), 1u);
+  EXPECT_EQ(w.world.messages.messages()[0], LoadStatusText(LOAD_TOO_OLD));
+  EXPECT_EQ(app.NoteCount(), 1);
+  EXPECT_EQ(app.m_nCurrentNote, 0);
+
+  // A user whose file has gone: the open message and a blank view.
+  w.world.messages.clear();
+  std::filesystem::remove(w.world.noteFile("Adam"));
+  combo.setCurrentIndex(combo.findText(QStringLiteral("Adam")));
+  ASSERT_EQ(w.world.messages.messages().size(), 1u);
+  EXPECT_NE(w.world.messages.messages()[0].find("Cannot Open"), std::string::npos);
+  EXPECT_EQ(app.m_nCurrentNote, -1);
+  EXPECT_FALSE(w.frame->view()->lastFit().has_value());
+}
+
+TEST(MainFrame, DragMinimumMovesRightAndBottomEdges) {
+  struct Case {
+    QRect proposed;
+    bool accepted;
+    QRect result;
+  };
+  const Case cases[] = {
+      {QRect(10, 20, 339, 400), false, QRect(10, 20, 341, 400)},
+      {QRect(10, 20, 340, 344), true, QRect(10, 20, 340, 344)},
+      {QRect(10, 20, 500, 343), false, QRect(10, 20, 500, 345)},
+      {QRect(-5, 7, 100, 100), false, QRect(-5, 7, 341, 345)},
+  };
+  for (const Case& c : cases) {
+    QRect r = c.proposed;
+    EXPECT_EQ(CMainFrame::OnSizing(&r), c.accepted);
+    EXPECT_EQ(r, c.result);
+  }
+
+  FrameWorld w;
+  w.Start({{"Zoe", FrameWorld::Ids(1)}}, "Zoe");
+  CVobixViewerApp& app = w.world.app;
+  w.frame->OnUserResized(QSize(339, 400));  // corrected, nothing stored
+  EXPECT_EQ(app.m_nWidth, CVobixViewerApp::kDefaultWidth);
+  EXPECT_EQ(app.m_nHeight, CVobixViewerApp::kDefaultHeight);
+  EXPECT_EQ(w.frame->size(), QSize(341, 400));
+  w.frame->OnUserResized(QSize(640, 480));  // kept as the size left
+  EXPECT_EQ(app.m_nWidth, 640);
+  EXPECT_EQ(app.m_nHeight, 480);
+}
+
+TEST(MainFrame, SizeSettingsOpenTheWindowAsTheyAre) {
+  for (const QSize size : {QSize(341, 345), QSize(200, 200), QSize(100, 100)}) {
+    AppWorld world;
+    world.app.m_nWidth = size.width();
+    world.app.m_nHeight = size.height();
+    CMainFrame frame(world.app);
+    frame.LoadFrame();
+    EXPECT_EQ(frame.size(), size);
+  }
+}
+
+TEST(MainFrame, MenuToolbarAndPromptsComeFromTheTable) {
+  AppWorld world;
+  CMainFrame frame(world.app);
+  frame.LoadFrame();
+  QStringList menus;
+  for (QAction* a : frame.menuBar()->actions()) menus << a->text();
+  EXPECT_EQ(menus, (QStringList{"&File", "&Edit", "&View", "&Notes", "&Help"}));
+  const QList<QAction*> edit = frame.menuBar()->actions()[1]->menu()->actions();
+  ASSERT_EQ(edit.size(), 2);
+  EXPECT_TRUE(edit[0]->isSeparator());
+  EXPECT_EQ(edit[1]->text(), QStringLiteral("&Copy\tCtrl+C"));
+
+  QStringList tips;
+  for (QAction* a : frame.toolBar()->actions()) tips << (a->isSeparator() ? QStringLiteral("|") : a->toolTip());
+  EXPECT_EQ(tips, (QStringList{"Save to file", "Print", "|", "Copy", "|", "First", "Prev", "Next", "Last"}));
+  EXPECT_EQ(frame.action(ID_NOTES_NEXT)->statusTip(), QStringLiteral("Go to next note"));
+  EXPECT_EQ(frame.action(ID_EDIT_COPY)->statusTip(),
+            QStringLiteral("Copy the current note and put it on the Clipboard"));
+  for (QAction* a : frame.toolBar()->actions()) {
+    if (!a->isSeparator()) {
+      EXPECT_FALSE(a->icon().isNull()) << a->toolTip().toStdString();
+    }
+  }
+  EXPECT_EQ(frame.windowTitle(), QStringLiteral("Vobix! Viewer"));
+
+  // View > Toolbar and Status Bar hide and show their bars, with check marks.
+  frame.show();
+  frame.UpdateCommandStates();
+  EXPECT_TRUE(frame.action(ID_VIEW_TOOLBAR)->isChecked());
+  frame.action(ID_VIEW_TOOLBAR)->trigger();
+  EXPECT_FALSE(frame.toolBar()->isVisible());
+  EXPECT_FALSE(frame.action(ID_VIEW_TOOLBAR)->isChecked());
+  frame.action(ID_VIEW_STATUS_BAR)->trigger();
+  EXPECT_FALSE(frame.action(ID_VIEW_STATUS_BAR)->isChecked());
+}
+
+}  // namespace
+}  // namespace vobix

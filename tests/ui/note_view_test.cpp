@@ -1,0 +1,180 @@
+// The note view's screen fit and centring, the message boxes, and the idle
+// wiring that runs the change watch.
+
+#include <QAbstractButton>
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QImage>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "app/vobix_viewer_app.h"
+#include "tests/ui/frame_fixture.h"
+#include "ui/idle_driver.h"
+#include "ui/message_box_sink.h"
+#include "ui/note_view.h"
+
+namespace vobix {
+namespace {
+
+using vobix::testing::AppWorld;
+using vobix::testing::FrameWorld;
+
+constexpr QRgb kBlack = 0xFF000000u;
+
+// Runs an event loop, as the application does, for ms milliseconds.
+void RunLoop(int ms) {
+  QEventLoop loop;
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+class ViewTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    world.writeUsers({{"Zoe", true}});
+    world.writeRegistryFor("Zoe");
+    world.app.InitInstanceBeforeWindow();
+    ASSERT_EQ(world.app.NoteCount(), 1);
+  }
+  // Paints the view at this client size and returns what it shows.
+  QImage Paint(CNoteView& view, int w, int h) {
+    view.resize(w, h);
+    return view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+  }
+  AppWorld world;
+};
+
+TEST_F(ViewTest, FitAndCentringForClientSizes) {
+  CNoteView view(world.app, nullptr);
+  struct Case {
+    int w, h;
+    std::optional<NoteFit> fit;
+  };
+  const Case cases[] = {
+      {163, 147, NoteFit{1, 1, 11}}, {162, 500, std::nullopt}, {163, 146, std::nullopt},
+      {330, 300, NoteFit{2, 5, 26}}, {500, 290, NoteFit{1, 170, 83}}, {1000, 1000, NoteFit{6, 20, 128}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.w << " x " << c.h);
+    const QImage img = Paint(view, c.w, c.h);
+    EXPECT_EQ(view.lastFit(), c.fit);
+    if (!c.fit) {
+      // Blank: nothing black anywhere.
+      for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) ASSERT_NE(img.pixel(x, y), kBlack) << x << "," << y;
+      continue;
+    }
+    const int s = c.fit->scale;
+    const int l = c.fit->x - 1, t = c.fit->y - 1, r = c.fit->x + 160 * s, b = c.fit->y + 124 * s;
+    for (const QPoint p : {QPoint(l, t), QPoint(r, t), QPoint(l, b), QPoint(r, b)}) {
+      EXPECT_EQ(img.pixel(p), kBlack) << p.x() << "," << p.y();
+    }
+    EXPECT_NE(img.pixel(l - (l > 0 ? 1 : 0), t - 1), kBlack);
+  }
+  // The Part's first case exactly: corners (0, 10) and (161, 135).
+  const QImage smallest = Paint(view, 163, 147);
+  EXPECT_EQ(smallest.pixel(0, 10), kBlack);
+  EXPECT_EQ(smallest.pixel(161, 135), kBlack);
+  EXPECT_NE(smallest.pixel(162, 135), kBlack);
+}
+
+TEST_F(ViewTest, BlankWithoutLocationOrCurrentNote) {
+  CNoteView view(world.app, nullptr);
+  Paint(view, 400, 400);
+  EXPECT_TRUE(view.lastFit().has_value());
+  world.app.m_bFound = false;
+  Paint(view, 400, 400);
+  EXPECT_FALSE(view.lastFit().has_value());
+  world.app.m_bFound = true;
+  world.app.SelectNote(-1);
+  Paint(view, 400, 400);
+  EXPECT_FALSE(view.lastFit().has_value());
+  // An index past the store shows nothing rather than reading past it.
+  world.app.m_nCurrentNote = 5;
+  Paint(view, 400, 400);
+  EXPECT_FALSE(view.lastFit().has_value());
+}
+
+TEST(MessageBoxSink, ModalWarningCaptionedWithOkOnly) {
+  QWidget parent;
+  parent.show();
+  MessageBoxSink sink;
+  sink.SetParent(&parent);
+  QString title, text;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  QList<QAbstractButton*> buttons;
+  bool modal = false;
+  QWidget* boxParent = nullptr;
+  QTimer::singleShot(0, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr) return;
+    title = box->windowTitle();
+    text = box->text();
+    icon = box->icon();
+    buttons = box->buttons();
+    modal = box->isModal();
+    boxParent = box->parentWidget();
+    box->button(QMessageBox::Ok)->click();
+  });
+  sink.Show("The Vobix! database is damaged.");
+  EXPECT_EQ(title, QStringLiteral("Vobix! Viewer"));
+  EXPECT_EQ(text, QStringLiteral("The Vobix! database is damaged."));
+  EXPECT_EQ(icon, QMessageBox::Warning);
+  EXPECT_EQ(buttons.size(), 1);
+  EXPECT_TRUE(modal);
+  EXPECT_EQ(boxParent, &parent);
+}
+
+TEST(IdleDriver, ReloadsWhenTheLoopIsAboutToWaitAndWatchesTheFile) {
+  FrameWorld w;
+  w.Start({{"Zoe", FrameWorld::Ids(3)}}, "Zoe");
+  ASSERT_TRUE(w.ok);
+  CVobixViewerApp& app = w.world.app;
+  IdleDriver idle(app, w.frame.get());
+  app.SelectNote(2);  // record id 3
+  RunLoop(20);
+  EXPECT_EQ(app.NoteCount(), 3);
+  EXPECT_TRUE(idle.watcher().files().contains(QString::fromStdString(w.world.noteFile("Zoe"))));
+
+  // A HotSync adds two notes before the one on show.
+  AppWorld::writeNotes(w.world.noteFile("Zoe"), {10, 11, 1, 2, 3}, AppWorld::kT0 + 60);
+  RunLoop(50);
+  EXPECT_EQ(app.NoteCount(), 5);
+  EXPECT_EQ(app.m_nCurrentNote, 4);
+  EXPECT_EQ(w.frame->notePane()->text(), QStringLiteral(" Note 5 Of 5 "));
+  EXPECT_TRUE(w.world.messages.messages().empty());
+  // Replaced by a rename: watched again.
+  EXPECT_TRUE(idle.watcher().files().contains(QString::fromStdString(w.world.noteFile("Zoe"))));
+
+  // Nothing else wakes an idle loop: the watch on the file must, so that a
+  // HotSync is seen without the user touching the window.
+  QEventLoop loop;
+  QTimer::singleShot(5000, &loop, &QEventLoop::quit);  // only if nothing wakes it
+  QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &loop,
+                   [&] {
+                     if (app.NoteCount() == 2) loop.quit();
+                   });
+  std::thread hotSync([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    AppWorld::writeNotes(w.world.noteFile("Zoe"), {3, 4}, AppWorld::kT0 + 120);
+  });
+  QElapsedTimer elapsed;
+  elapsed.start();
+  loop.exec();
+  hotSync.join();
+  EXPECT_EQ(app.NoteCount(), 2);
+  EXPECT_LT(elapsed.elapsed(), 4000);
+}
+
+}  // namespace
+}  // namespace vobix
