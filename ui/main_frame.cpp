@@ -16,10 +16,15 @@
 
 #include "app/vobix_viewer_app.h"
 #include "notedb/load_status.h"
+#include "ui/about_dlg.h"
 #include "ui/commands.h"
+#include "ui/help_dlg.h"
 #include "ui/icons.h"
+#include "ui/note_export.h"
+#include "ui/note_print.h"
 #include "ui/note_view.h"
 #include "ui/resource.h"
+#include "ui/web_addresses.h"
 
 namespace vobix {
 
@@ -276,15 +281,33 @@ void CMainFrame::OnSelChangeUser() {
 
 // --- Commands on the current note and the dialogs --------------------------
 
-void CMainFrame::OnFileSaveBitmap() {}
+void CMainFrame::OnFileSaveBitmap() {
+  QtSaveFileDialog dialog(this);
+  SaveCurrentNoteBitmap(m_app.m_database, m_app.m_nCurrentNote, dialog, m_app.Messages());
+}
 
-void CMainFrame::OnEditCopy() {}
+void CMainFrame::OnEditCopy() {
+  QtClipboard clipboard;
+  CopyCurrentNoteBitmap(m_app.m_database, m_app.m_nCurrentNote, clipboard, m_app.Messages());
+}
 
-void CMainFrame::OnFilePrint() {}
+void CMainFrame::OnFilePrint() {
+  // Drawing leaves the note's m_nScale at the printer's scale; the view's
+  // next paint sets it back.
+  QtPrintDialogChooser chooser(this);
+  PrintCurrentNote(m_app.m_database, m_app.m_nCurrentNote, chooser, m_app.Messages());
+}
 
-void CMainFrame::OnHelpViewer() {}
+void CMainFrame::OnHelpViewer() {
+  CHelpDlg dialog(LoadWebAddresses().hotSyncDownload, this);
+  dialog.exec();
+}
 
-void CMainFrame::OnAppAbout() {}
+void CMainFrame::OnAppAbout() {
+  DesktopBrowserOpener opener;
+  CAboutDlg dialog(LoadWebAddresses().makerSite, opener, AppIcon(), this);
+  dialog.exec();
+}
 
 // --- Idle update -------------------------------------------------------------
 
