@@ -42,7 +42,7 @@ inline constexpr char kAboutCaption[] = "About Vobix! Viewer";
 inline constexpr char kAboutVersionLine[] = "Vobix! Viewer Version 1.1";
 inline constexpr char kAboutInvitation[] =
     "Visit  our web site for information on Vobix! and other exciting Tarnwick software.";
-inline constexpr char kAboutNotice[] = "Copyright (C) Tarnwick. All rights reserved.";
+inline constexpr char kAboutNotice[] = "Copyright (C) Tarnwick Software";
 
 // " Visit   <host>": the Visit button's caption for the maker's address.
 [[nodiscard]] QString VisitButtonText(const std::string& makerSite);

@@ -78,6 +78,10 @@ void ExpectTidyLayout(const QDialog& dialog) {
     SCOPED_TRACE(a->objectName().toStdString());
     EXPECT_TRUE(dialog.rect().contains(a->geometry()));
     EXPECT_GT(a->width(), 0);
+    // One-line texts are not cut off at their control's edge.
+    if (const auto* label = qobject_cast<const QLabel*>(a); label && !label->wordWrap()) {
+      EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width());
+    }
     for (const QWidget* b : children) {
       if (a != b && !(a->objectName() == "IDR_MAINFRAME" || b->objectName() == "IDR_MAINFRAME")) {
         EXPECT_FALSE(a->geometry().intersects(b->geometry())) << b->objectName().toStdString();
