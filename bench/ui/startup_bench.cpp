@@ -1,0 +1,156 @@
+// Start-up to the first painted note with a 5,000-note database (160 x 124
+// bitmaps at 8 bits, about 100 MB), offscreen: settings, discovery, users,
+// the load, the main frame shown and its view painted. Against the load alone
+// plus showing the same frame empty (nothing found). The ratio is printed at
+// the end.
+
+#include <QApplication>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/vobix_viewer_app.h"
+#include "platform/dl_library_loader.h"
+#include "platform/message_sink.h"
+#include "platform/profile_store.h"
+#include "platform/reg_file_registry.h"
+#include "tools/notedb_writer/notedb_writer.h"
+#include "ui/main_frame.h"
+#include "ui/note_view.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace vobix;
+
+constexpr int kNotes = 5000;
+
+class DefaultsProfile final : public ProfileStore {
+ public:
+  int GetProfileInt(std::string_view, std::string_view, int defaultValue) override { return defaultValue; }
+  bool WriteProfileInt(std::string_view, std::string_view, int) override { return true; }
+};
+
+// The machine: a registry file, the viewer's home with the stand-in library
+// and one user with a 5,000-note file. Made once per run.
+struct Machine {
+  Machine() {
+    root = fs::temp_directory_path() / ("vobix-startup-bench-" + std::to_string(::getpid()));
+    fs::create_directories(root / "home");
+    fs::create_directories(root / "user/Vobix");
+    fs::copy_file(VOBIX_BENCH_INSTAIDE, root / "home/InstAide.dll", fs::copy_options::overwrite_existing);
+    std::ofstream(root / "home/InstAide.users") << "Zoe\t" << (root / "user").string() << "\n";
+    noteFile = (root / "user/Vobix/Notes.dat").string();
+    std::ofstream(root / "registry.reg")
+        << "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tarnwick\\Vobix!]\n"
+        << "\"LastSyncPath\"=\"" << noteFile << "\"\n\"VobixDirectory\"=\"Vobix\"\n"
+        << "\"VobixFile\"=\"Notes.dat\"\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tarnwick\\Vobix! Viewer]\n"
+        << "\"VobixViewerHomePath\"=\"" << (root / "home").string() << "/\"\n";
+    writer::NoteDb db;
+    std::vector<writer::Body> bodies;
+    for (unsigned seed = 0; seed < 8; ++seed) bodies.push_back(writer::Body().picture(writer::TestPicture(160, 124, 8, seed)));
+    for (int i = 0; i < kNotes; ++i) db.record(writer::Record(1000 + i).body(bodies[static_cast<std::size_t>(i) % bodies.size()]));
+    ok = db.writeTo(noteFile);
+  }
+  ~Machine() {
+    std::error_code ec;
+    fs::remove_all(root, ec);
+  }
+  fs::path root;
+  std::string noteFile;
+  bool ok = false;
+};
+
+Machine& TheMachine() {
+  static Machine machine;
+  return machine;
+}
+
+void ShowAndPaint(CMainFrame& frame) {
+  frame.show();
+  QApplication::processEvents();
+  frame.view()->repaint();
+}
+
+void BM_StartupToFirstNote(benchmark::State& state) {
+  Machine& m = TheMachine();
+  if (!m.ok) {
+    state.SkipWithError("could not write the note file");
+    return;
+  }
+  for (auto _ : state) {
+    RegFileRegistry registry({(m.root / "registry.reg").string()});
+    DefaultsProfile profile;
+    DlLibraryLoader loader;
+    CollectingMessageSink messages;
+    CVobixViewerApp app(AppPlatform{registry, profile, loader, messages});
+    app.InitInstanceBeforeWindow();
+    {
+      CMainFrame frame(app);
+      app.SetMainWindow(&frame);
+      frame.LoadFrame();
+      ShowAndPaint(frame);
+      if (!frame.view()->lastFit()) state.SkipWithError("no note painted");
+      app.SetMainWindow(nullptr);
+    }
+    app.ExitInstance(0);
+  }
+}
+
+void BM_LoadPlusEmptyWindow(benchmark::State& state) {
+  Machine& m = TheMachine();
+  for (auto _ : state) {
+    CollectingMessageSink messages;
+    CVobixDatabase db;
+    FILETIME ft;
+    db.Load(m.noteFile, &ft, messages);
+    RegFileRegistry registry({(m.root / "missing.reg").string()});
+    DefaultsProfile profile;
+    DlLibraryLoader loader;
+    CVobixViewerApp app(AppPlatform{registry, profile, loader, messages});
+    {
+      CMainFrame frame(app);
+      frame.LoadFrame();
+      ShowAndPaint(frame);
+    }
+    db.Clear();
+  }
+}
+
+BENCHMARK(BM_StartupToFirstNote)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_LoadPlusEmptyWindow)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+class RatioReporter final : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      const std::string name = run.benchmark_name();
+      times[name.substr(0, name.find('/'))] = run.GetAdjustedRealTime();
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  std::map<std::string, double> times;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const double startup = reporter.times["BM_StartupToFirstNote"];
+  const double base = reporter.times["BM_LoadPlusEmptyWindow"];
+  if (base > 0) std::printf("BM_StartupToFirstNote / BM_LoadPlusEmptyWindow = %.3f\n", startup / base);
+  benchmark::Shutdown();
+  return 0;
+}
