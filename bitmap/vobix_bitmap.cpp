@@ -156,13 +156,36 @@ PixelBuffer convertRle(std::span<const std::uint8_t> stream, const Geometry& g,
 
 }  // namespace
 
-void PixelBufferDeleter::operator()(std::uint8_t* p) const noexcept { std::free(p); }
+void PixelBufferDeleter::operator()(std::uint8_t* p) noexcept {
+  if (owner) {
+    owner.reset();
+  } else {
+    std::free(p);
+  }
+}
 
 std::unique_ptr<CVobixBitmap> CVobixBitmap::Create(std::uint8_t x, std::uint8_t y,
                                                    std::uint8_t width, std::uint8_t height,
                                                    std::uint8_t depth,
                                                    std::span<const std::uint8_t> payload,
                                                    MessageSink& messages) {
+  return createBitmap(x, y, width, height, depth, payload, nullptr, nullptr, messages);
+}
+
+std::unique_ptr<CVobixBitmap> CVobixBitmap::CreateInPlace(
+    std::uint8_t x, std::uint8_t y, std::uint8_t width, std::uint8_t height, std::uint8_t depth,
+    std::span<std::uint8_t> payload, const std::shared_ptr<const std::uint8_t[]>& owner,
+    MessageSink& messages) {
+  return createBitmap(x, y, width, height, depth, payload, owner ? payload.data() : nullptr,
+                      owner, messages);
+}
+
+// `writable` is the payload's first byte when the payload may be converted in
+// place (it lies in `owner`'s buffer), else null.
+std::unique_ptr<CVobixBitmap> CVobixBitmap::createBitmap(
+    std::uint8_t x, std::uint8_t y, std::uint8_t width, std::uint8_t height, std::uint8_t depth,
+    std::span<const std::uint8_t> payload, std::uint8_t* writable,
+    const std::shared_ptr<const std::uint8_t[]>& owner, MessageSink& messages) {
   if (depth != 1 && depth != 2 && depth != 4 && depth != 8) return nullptr;
   Geometry g;
   if (!readGeometry(payload, depth, &g)) return nullptr;
@@ -178,8 +201,18 @@ std::unique_ptr<CVobixBitmap> CVobixBitmap::Create(std::uint8_t x, std::uint8_t 
   bitmap->m_pInfo = makeInfo(payload, depth, g, &pixelStart);
   const std::span<const std::uint8_t> pixels =
       pixelStart < payload.size() ? payload.subspan(pixelStart) : std::span<const std::uint8_t>();
-  bitmap->m_pBits = payload[kOffCompression] == kCompressionRle ? convertRle(pixels, g, messages)
-                                                                : convertPlain(pixels, g);
+  if (payload[kOffCompression] == kCompressionRle) {
+    bitmap->m_pBits = convertRle(pixels, g, messages);
+  } else if (writable != nullptr && g.rowLength == g.dibRowLength &&
+             pixels.size() >= g.imageSize) {
+    // The rows are the DIB's rows already, top first: flipping them where
+    // they lie makes the pixel buffer. Only here is the payload written to.
+    std::uint8_t* rows = writable + pixelStart;
+    FlipRows(rows, static_cast<std::size_t>(g.height), g.rowLength);
+    bitmap->m_pBits = PixelBuffer(rows, PixelBufferDeleter{owner});
+  } else {
+    bitmap->m_pBits = convertPlain(pixels, g);
+  }
   if (!bitmap->m_pBits) return nullptr;
   return bitmap;
 }

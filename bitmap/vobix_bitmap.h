@@ -14,9 +14,12 @@ namespace vobix {
 class MessageSink;
 
 // Converted pixel buffers come from calloc/malloc: a buffer taken zero-filled
-// from the allocator costs no memory for the rows that nothing writes.
+// from the allocator costs no memory for the rows that nothing writes. A
+// buffer converted in place inside a loaded file's bytes holds a share of that
+// buffer instead, which it drops when it is deleted.
 struct PixelBufferDeleter {
-  void operator()(std::uint8_t* p) const noexcept;
+  std::shared_ptr<const std::uint8_t[]> owner;
+  void operator()(std::uint8_t* p) noexcept;
 };
 using PixelBuffer = std::unique_ptr<std::uint8_t[], PixelBufferDeleter>;
 
@@ -34,6 +37,14 @@ class CVobixBitmap final : public CObject {
                                               std::uint8_t height, std::uint8_t depth,
                                               std::span<const std::uint8_t> payload,
                                               MessageSink& messages);
+
+  // The same over a payload inside a buffer that `owner` keeps alive and that
+  // no one reads again: plain rows that already have the DIB row length are
+  // flipped where they are and become the pixel buffer, without a copy.
+  static std::unique_ptr<CVobixBitmap> CreateInPlace(
+      std::uint8_t x, std::uint8_t y, std::uint8_t width, std::uint8_t height, std::uint8_t depth,
+      std::span<std::uint8_t> payload, const std::shared_ptr<const std::uint8_t[]>& owner,
+      MessageSink& messages);
 
   static constexpr std::uint64_t kMaxImageBytes = 16u * 1024u * 1024u;
 
@@ -56,6 +67,10 @@ class CVobixBitmap final : public CObject {
 
  private:
   CVobixBitmap() = default;
+  static std::unique_ptr<CVobixBitmap> createBitmap(
+      std::uint8_t x, std::uint8_t y, std::uint8_t width, std::uint8_t height, std::uint8_t depth,
+      std::span<const std::uint8_t> payload, std::uint8_t* writable,
+      const std::shared_ptr<const std::uint8_t[]>& owner, MessageSink& messages);
 };
 
 }  // namespace vobix

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <span>
 
 // A bounded reader over a note database file's bytes in memory. It behaves as
@@ -23,6 +24,19 @@ class ByteReader {
   using BlockBuffer = std::array<std::uint8_t, kBlockBufferSize>;
 
   explicit ByteReader(std::span<const std::uint8_t> data) : data_(data) {}
+  // A reader over the first `size` bytes of a buffer it shares. The views it
+  // hands out may then be written through writable().
+  ByteReader(std::shared_ptr<std::uint8_t[]> owner, std::size_t size)
+      : data_(owner.get(), size), owner_(std::move(owner)) {}
+
+  // The shared buffer, or null for a reader over bytes it does not share.
+  [[nodiscard]] const std::shared_ptr<std::uint8_t[]>& owner() const { return owner_; }
+  // The writable bytes behind a view this reader handed out; empty when the
+  // reader does not share its buffer.
+  [[nodiscard]] std::span<std::uint8_t> writable(std::span<const std::uint8_t> view) const {
+    if (!owner_ || view.empty()) return {};
+    return {owner_.get() + (view.data() - data_.data()), view.size()};
+  }
 
   [[nodiscard]] std::uint64_t position() const { return pos_; }
   [[nodiscard]] std::uint64_t size() const { return data_.size(); }
@@ -103,6 +117,7 @@ class ByteReader {
   }
 
   std::span<const std::uint8_t> data_;
+  std::shared_ptr<std::uint8_t[]> owner_;
   std::uint64_t pos_ = 0;
 };
 

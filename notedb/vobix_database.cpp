@@ -47,6 +47,35 @@ FileBytes readToEnd(int fd, std::size_t expected) {
   return file;
 }
 
+// Reads the records of a file's bytes (the first `size` of `buffer`) into the
+// store. Plain bitmap rows are turned into pixel buffers where they lie, so
+// the buffer lives on, shared, as long as a bitmap keeps its pixels in it.
+bool loadRecords(CVobixDatabase& db, std::unique_ptr<std::uint8_t[]> buffer, std::size_t size,
+                 MessageSink& messages) {
+  db.m_nStatus = LOAD_OK;
+  ByteReader file(std::shared_ptr<std::uint8_t[]>(std::move(buffer)), size);
+  // The two leading blocks are not interpreted; if either runs past the end,
+  // the record loop meets the end of the file.
+  (void)file.skipBlockLE32();
+  (void)file.skipBlockLE32();
+  bool added = false;
+  for (;;) {
+    auto note = std::make_unique<CVobixNote>();
+    bool endOfRecords = false;
+    if (note->ReadRecord(file, &endOfRecords, messages)) {
+      db.m_notes.push_back(std::move(note));
+      added = true;
+    } else if (endOfRecords) {
+      break;
+    } else if (db.m_nStatus != LOAD_TOO_OLD) {
+      // A too-old record outweighs every other failure; otherwise the last
+      // failure counts. The failed note goes with its elements.
+      db.m_nStatus = note->m_nStatus;
+    }
+  }
+  return added;
+}
+
 }  // namespace
 
 CVobixDatabase::~CVobixDatabase() { Clear(); }
@@ -70,39 +99,26 @@ bool CVobixDatabase::Load(const std::string& path, FILETIME* lastWrite, MessageS
   }
   // The last-write time is recorded before anything is read.
   if (lastWrite != nullptr) *lastWrite = FileTimeFromTimespec(st.st_mtim);
-  const FileBytes file = readToEnd(fd, static_cast<std::size_t>(st.st_size));
+  FileBytes file = readToEnd(fd, static_cast<std::size_t>(st.st_size));
   ::close(fd);
-  return LoadBytes(std::span<const std::uint8_t>(file.data.get(), file.size), messages);
+  return loadRecords(*this, std::move(file.data), file.size, messages);
 }
 
 bool CVobixDatabase::LoadBytes(std::span<const std::uint8_t> bytes, MessageSink& messages) {
-  m_nStatus = LOAD_OK;
-  ByteReader file(bytes);
-  // The two leading blocks are not interpreted; if either runs past the end,
-  // the record loop meets the end of the file.
-  (void)file.skipBlockLE32();
-  (void)file.skipBlockLE32();
-  bool added = false;
-  for (;;) {
-    auto note = std::make_unique<CVobixNote>();
-    bool endOfRecords = false;
-    if (note->ReadRecord(file, &endOfRecords, messages)) {
-      m_notes.push_back(std::move(note));
-      added = true;
-    } else if (endOfRecords) {
-      break;
-    } else if (m_nStatus != LOAD_TOO_OLD) {
-      // A too-old record outweighs every other failure; otherwise the last
-      // failure counts. The failed note goes with its elements.
-      m_nStatus = note->m_nStatus;
-    }
+  // The records are read from a buffer of our own, which the bitmaps may
+  // keep their pixels in (see loadRecords).
+  std::unique_ptr<std::uint8_t[]> copy(new (std::nothrow) std::uint8_t[bytes.size() + 1]);
+  std::size_t size = 0;
+  if (copy && !bytes.empty()) {
+    std::memcpy(copy.get(), bytes.data(), bytes.size());
+    size = bytes.size();
   }
-  return added;
+  return loadRecords(*this, std::move(copy), size, messages);
 }
 
 void CVobixDatabase::Clear() {
   while (!m_notes.empty()) {
-    m_notes.back()->RemoveAllElements();
+    if (m_notes.back()) m_notes.back()->RemoveAllElements();
     m_notes.pop_back();
   }
 }

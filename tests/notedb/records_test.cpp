@@ -301,6 +301,68 @@ TEST(LoadBytes, Bitmaps) {
   EXPECT_EQ(none.db.m_notes[0]->FirstBitmap(), nullptr);
 }
 
+// The palette index of pixel (x, y) from the top, read from the bottom-up DIB.
+int dibIndex(const CVobixBitmap& b, int x, int y) {
+  const BITMAPINFOHEADER& h = b.m_pInfo->bmiHeader;
+  const std::uint64_t rowLength = DibRowLength(h.biWidth, h.biBitCount);
+  const std::uint8_t* row = b.m_pBits.get() + (h.biHeight - 1 - y) * rowLength;
+  const int bit = x * h.biBitCount;
+  return (row[bit / 8] >> (8 - h.biBitCount - bit % 8)) & ((1 << h.biBitCount) - 1);
+}
+
+bool samePixels(const CVobixBitmap& b, const writer::Picture& pic) {
+  for (int y = 0; y < pic.height; ++y) {
+    for (int x = 0; x < pic.width; ++x) {
+      if (dibIndex(b, x, y) != pic.at(x, y)) return false;
+    }
+  }
+  return true;
+}
+
+TEST(LoadBytes, PixelsOfManyNotesSurviveTheStore) {
+  // Plain rows of the DIB row length become pixel buffers inside the loaded
+  // bytes; other rows are copied. Both must hold the picture, also after
+  // the store that loaded them is gone.
+  std::vector<writer::Picture> pictures;
+  NoteDb db;
+  for (int i = 0; i < 12; ++i) {
+    const int depth = 1 << (i % 4);
+    pictures.push_back(writer::TestPicture(i % 3 == 0 ? 37 : 160, 20 + i, depth, static_cast<unsigned>(i)));
+    db.record(Record(i).body(Body().line(0, 0, 1, 1).picture(
+        pictures.back(), writer::PayloadOptions().compress(i % 5 == 0))));
+  }
+  std::vector<std::unique_ptr<CVobixNote>> kept;
+  {
+    const auto l = load(db.bytes());
+    ASSERT_EQ(l->db.m_notes.size(), 12u);
+    for (auto& note : l->db.m_notes) kept.push_back(std::move(note));
+  }
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    SCOPED_TRACE(i);
+    const CVobixBitmap* b = kept[i]->FirstBitmap();
+    ASSERT_NE(b, nullptr);
+    EXPECT_TRUE(samePixels(*b, pictures[i]));
+  }
+}
+
+TEST(LoadBytes, BitmapRunningPastItsBodyLeavesTheNextRecordIntact) {
+  // Record 1's bitmap claims the bytes of record 2 as its plain rows (4-byte
+  // rows, as long as the DIB's). The record fails; record 2, read from the
+  // end of record 1's body, must still be what the file holds.
+  const Bytes next = NoteDb().record(good(2)).record(good(3)).bytes();
+  const Bytes records23(next.begin() + 15, next.end());  // without the leading blocks
+  const auto rows = static_cast<std::int16_t>(records23.size() / 4);
+  const Bytes file = NoteDb()
+                         .record(Record(1).body(Body().bitmap(
+                             0, 0, 4, 4, 8, writer::PayloadHeader(4, rows, 4, 0, 8, 0),
+                             static_cast<std::uint16_t>(16 + records23.size()))))
+                         .raw(records23)
+                         .bytes();
+  const auto l = load(file);
+  EXPECT_EQ(l->ids(), (std::vector<int>{2, 3}));
+  EXPECT_EQ(l->db.m_nStatus, LOAD_UNRECOGNISED);
+}
+
 TEST(LoadBytes, DecoderMessagesDoNotFailTheRecord) {
   Bytes broken = writer::PayloadHeader(8, 2, 8, 0, 8, 1);
   broken.insert(broken.end(), {0, 4, 3, 1, 2, 2});  // no terminator
