@@ -6,6 +6,45 @@
 #include "platform/message_sink.h"
 
 namespace vobix {
+namespace {
+
+constexpr std::size_t kShortRun = 16;
+
+// The common case, fast: runs whose count and value bytes both lie inside the
+// M bytes and that fit in dest with room for a whole short-run store. A short
+// run is written as one fixed-size store of kShortRun bytes; the bytes past
+// the run are overwritten by the runs that follow, and those past the last
+// run are cleared again before returning. Stops, leaving *p at the pair to
+// look at next, at a terminator, at the end of the pairs, or near the end of
+// dest; returns the bytes written.
+std::size_t expandShortRuns(std::span<std::uint8_t> dest, std::span<const std::uint8_t> pairs,
+                            std::size_t* p) {
+  std::uint8_t* const out = dest.data();
+  const std::uint8_t* const in = pairs.data();
+  const std::size_t m = pairs.size();
+  const std::size_t cap = dest.size();
+  std::size_t o = 0;
+  std::size_t i = *p;
+  bool spilled = false;
+  while (i + 1 < m) {
+    const std::size_t k = in[i];
+    if (k == 0 || cap - o < std::max(k, kShortRun)) break;
+    const std::uint8_t value = in[i + 1];
+    if (k <= kShortRun) {
+      std::memset(out + o, value, kShortRun);
+      spilled = true;
+    } else {
+      std::memset(out + o, value, k);
+    }
+    o += k;
+    i += 2;
+  }
+  if (spilled) std::memset(out + o, 0, std::min(kShortRun, cap - o));
+  *p = i;
+  return o;
+}
+
+}  // namespace
 
 std::size_t expandRle(std::span<std::uint8_t> dest, std::span<const std::uint8_t> stream,
                       MessageSink& messages) {
@@ -18,6 +57,7 @@ std::size_t expandRle(std::span<std::uint8_t> dest, std::span<const std::uint8_t
   }
   std::size_t p = 0;
   std::size_t o = 0;
+  o = expandShortRuns(dest, pairs.first(m), &p);
   for (;;) {
     if (p >= m) {
       messages.Show("Didn't find terminator");

@@ -14,8 +14,10 @@ class MessageSink;
 void DecodeRle(std::span<std::uint8_t> dest, std::span<const std::uint8_t> stream,
                MessageSink& messages);
 
-// DecodeRle, returning how many leading bytes of dest the runs wrote (bytes
-// past that count are untouched). `stream` is the rest of the payload from the
+// DecodeRle, returning how many leading bytes of dest the runs wrote. Bytes
+// past that count keep what they held, except that up to 16 bytes right after
+// it may be set to 0 (short runs are written with fixed-size stores; callers
+// hand over a zero-filled buffer). `stream` is the rest of the payload from the
 // stream's length field on: M is clipped to the bytes there, a length field cut
 // short counts as 0, and a run's value byte is read from the payload wherever
 // it lies (also just past the M bytes), or 0 past its end.

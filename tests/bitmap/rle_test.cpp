@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,58 @@ TEST(DecodeRle, Streams) {
     DecodeRle(image, c.stream, sink);
     EXPECT_EQ(image, c.expected);
     EXPECT_EQ(sink.messages(), c.messages);
+  }
+}
+
+// The decoder as the format describes it, one run at a time.
+std::vector<std::string> referenceDecode(Bytes& image, const Bytes& stream) {
+  const std::size_t avail = stream.size() >= 2 ? stream.size() - 2 : 0;
+  const std::size_t m = stream.size() >= 2 ? std::min<std::size_t>(stream[0] << 8 | stream[1], avail) : 0;
+  std::size_t p = 0;
+  std::size_t o = 0;
+  for (;;) {
+    if (p >= m) return {"Didn't find terminator"};
+    const std::size_t k = stream[2 + p];
+    if (k == 0) return p + 2 == m ? std::vector<std::string>{} : std::vector<std::string>{"Didn't match length"};
+    if (o + k > image.size()) return {"About to overrun uncompressed image"};
+    const std::uint8_t value = p + 1 < avail ? stream[2 + p + 1] : 0;
+    for (std::size_t i = 0; i < k; ++i) image[o++] = value;
+    p += 2;
+  }
+}
+
+TEST(DecodeRle, AgreesWithTheReferenceOnRandomStreams) {
+  // Mostly short runs, some long ones and the odd zero count, over zero-filled
+  // images as the conversion hands them over.
+  std::uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  for (int round = 0; round < 2000; ++round) {
+    SCOPED_TRACE(round);
+    const std::size_t imageSize = next() % 300;
+    const std::size_t pairs = next() % 120;
+    Bytes stream = {0, 0};
+    for (std::size_t i = 0; i < pairs; ++i) {
+      const std::uint32_t r = next();
+      const std::uint8_t count = r % 50 == 0 ? 0 : (r % 7 == 0 ? static_cast<std::uint8_t>(r >> 8) : 1 + (r >> 8) % 16);
+      stream.push_back(count);
+      stream.push_back(static_cast<std::uint8_t>(1 + (r >> 16) % 255));
+    }
+    if (next() % 3 != 0) stream.insert(stream.end(), {0, 0});
+    std::size_t m = stream.size() - 2;
+    if (next() % 5 == 0) m += next() % 6;        // M past the payload's end
+    if (next() % 5 == 0) stream.pop_back();      // a stream cut short
+    stream[0] = static_cast<std::uint8_t>(m >> 8);
+    stream[1] = static_cast<std::uint8_t>(m);
+    Bytes expected(imageSize, 0);
+    const auto expectedMessages = referenceDecode(expected, stream);
+    Bytes image(imageSize, 0);
+    CollectingMessageSink sink;
+    DecodeRle(image, stream, sink);
+    ASSERT_EQ(image, expected);
+    ASSERT_EQ(sink.messages(), expectedMessages);
   }
 }
 
