@@ -6,6 +6,10 @@
 
 #include <QApplication>
 
+#include <malloc.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -140,17 +144,47 @@ class RatioReporter final : public benchmark::ConsoleReporter {
   std::map<std::string, double> times;
 };
 
+// Runs one benchmark in a child process of its own, so that neither inherits
+// the heap the other left behind; returns its time per iteration (0 when it
+// did not run).
+double RunInChild(const char* name, int argc, char** argv) {
+  int fds[2];
+  if (::pipe(fds) != 0) return 0;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    // Fixed allocator thresholds, as a long-running viewer would settle on.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+    QApplication app(argc, argv);
+    std::vector<char*> args(argv, argv + argc);
+    std::string filter = std::string("--benchmark_filter=^") + name + "/";
+    args.push_back(filter.data());
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double time = reporter.times[name];
+    (void)!::write(fds[1], &time, sizeof time);
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  double time = 0;
+  if (pid < 0 || ::read(fds[0], &time, sizeof time) != sizeof time) time = 0;
+  ::close(fds[0]);
+  if (pid > 0) ::waitpid(pid, nullptr, 0);
+  return time;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  const double startup = reporter.times["BM_StartupToFirstNote"];
-  const double base = reporter.times["BM_LoadPlusEmptyWindow"];
+  // The 100 MB file is written, and flushed to the disk, before any timing.
+  if (!TheMachine().ok) return 1;
+  ::sync();
+  const double startup = RunInChild("BM_StartupToFirstNote", argc, argv);
+  const double base = RunInChild("BM_LoadPlusEmptyWindow", argc, argv);
   if (base > 0) std::printf("BM_StartupToFirstNote / BM_LoadPlusEmptyWindow = %.3f\n", startup / base);
-  benchmark::Shutdown();
   return 0;
 }
