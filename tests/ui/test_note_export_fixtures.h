@@ -36,7 +36,9 @@ inline std::unique_ptr<CVobixDatabase> MakeExportDatabase() {
   db.record(Record(103).body(Body()));
   db.record(Record(104).body(
       Body().picture(FirstOfTwoPicture()).picture(TestPicture(160, 124, 8, 2))));
-  db.record(Record(105).body(Body().picture(Depth1Picture(), {.compressed = true})));
+  PayloadOptions compressed;
+  compressed.compressed = true;
+  db.record(Record(105).body(Body().picture(Depth1Picture(), compressed)));
   auto database = std::make_unique<CVobixDatabase>();
   CollectingMessageSink sink;
   const Bytes bytes = db.bytes();

@@ -1,5 +1,11 @@
 // Copy under a real X server: another process reads the bitmap off the
-// clipboard while the viewer's event loop runs. Run under xvfb-run.
+// clipboard while the viewer's event loop runs. The test starts its own Xvfb.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -11,6 +17,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "bitmap/vobix_bitmap.h"
@@ -78,13 +85,69 @@ TEST(ClipboardUnderX, AnotherProcessReadsTheBmpBytes) {
 }  // namespace
 }  // namespace vobix
 
-int main(int argc, char** argv) {
-  if (std::getenv("DISPLAY") == nullptr) {
-    std::fprintf(stderr, "no X display: run under xvfb-run\n");
-    return 77;
+namespace {
+
+// Starts a private X server and returns its display (":N"), or "" when there
+// is no Xvfb. The test never touches the user's own display and clipboard.
+std::string StartXvfb(pid_t* pid) {
+  int fds[2];
+  if (::pipe(fds) != 0) {
+    return {};
   }
-  ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-  QApplication app(argc, argv);
+  *pid = ::fork();
+  if (*pid == 0) {
+    ::close(fds[0]);
+    if (fds[1] != 3) {
+      ::dup2(fds[1], 3);
+      ::close(fds[1]);
+    }
+    const int null = ::open("/dev/null", O_WRONLY);
+    if (null >= 0) {
+      ::dup2(null, 2);
+    }
+    ::execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "640x480x24", "-nolisten", "tcp",
+             static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(fds[1]);
+  std::string number;
+  pollfd pfd{fds[0], POLLIN, 0};
+  while (*pid > 0 && ::poll(&pfd, 1, 10000) > 0) {
+    char c = 0;
+    if (::read(fds[0], &c, 1) != 1 || c == '\n') {
+      break;
+    }
+    number += c;
+  }
+  ::close(fds[0]);
+  return number.empty() ? std::string() : ":" + number;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
+  if (::testing::GTEST_FLAG(list_tests)) {
+    return RUN_ALL_TESTS();  // discovery needs no display
+  }
+  pid_t xvfb = -1;
+  const std::string display = StartXvfb(&xvfb);
+  if (display.empty()) {
+    std::fprintf(stderr, "Xvfb did not start\n");
+    if (xvfb > 0) {
+      ::kill(xvfb, SIGTERM);
+      ::waitpid(xvfb, nullptr, 0);
+    }
+    return 1;
+  }
+  ::setenv("DISPLAY", display.c_str(), 1);
+  ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+  int result = 1;
+  {
+    QApplication app(argc, argv);
+    result = RUN_ALL_TESTS();
+  }
+  ::kill(xvfb, SIGTERM);
+  ::waitpid(xvfb, nullptr, 0);
+  return result;
 }
