@@ -85,10 +85,26 @@ void DecodeRle(std::span<std::uint8_t> dest, std::span<const std::uint8_t> strea
   (void)expandRle(dest, stream, messages);
 }
 
+void SwapRows(std::uint8_t* a, std::uint8_t* b, std::size_t length) {
+  // Through a small scratch block on the stack: whole-block copies run at
+  // memory speed, where a byte-by-byte exchange would not, and nothing is
+  // allocated.
+  std::uint8_t scratch[1024];
+  while (length != 0) {
+    const std::size_t n = std::min(length, sizeof scratch);
+    std::memcpy(scratch, a, n);
+    std::memcpy(a, b, n);
+    std::memcpy(b, scratch, n);
+    a += n;
+    b += n;
+    length -= n;
+  }
+}
+
 void FlipRows(std::uint8_t* bits, std::size_t rows, std::size_t rowLength) {
   if (bits == nullptr || rows < 2 || rowLength == 0) return;
   for (std::size_t i = 0, j = rows - 1; i < j; ++i, --j) {
-    std::swap_ranges(bits + i * rowLength, bits + (i + 1) * rowLength, bits + j * rowLength);
+    SwapRows(bits + i * rowLength, bits + j * rowLength, rowLength);
   }
 }
 

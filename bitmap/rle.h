@@ -27,4 +27,7 @@ std::size_t expandRle(std::span<std::uint8_t> dest, std::span<const std::uint8_t
 // Reverses the order of `rows` rows of `rowLength` bytes in place.
 void FlipRows(std::uint8_t* bits, std::size_t rows, std::size_t rowLength);
 
+// Exchanges two rows of `length` bytes that do not overlap.
+void SwapRows(std::uint8_t* a, std::uint8_t* b, std::size_t length);
+
 }  // namespace vobix

@@ -138,8 +138,7 @@ PixelBuffer convertRle(std::span<const std::uint8_t> stream, const Geometry& g,
         expandRle(std::span<std::uint8_t>(bits.get(), g.imageSize), stream, messages);
     const std::size_t rowsWritten = (written + g.rowLength - 1) / g.rowLength;
     for (std::size_t i = 0, j = rows - 1; i < j && i < rowsWritten; ++i, --j) {
-      std::swap_ranges(bits.get() + i * g.rowLength, bits.get() + (i + 1) * g.rowLength,
-                       bits.get() + j * g.rowLength);
+      SwapRows(bits.get() + i * g.rowLength, bits.get() + j * g.rowLength, g.rowLength);
     }
     return bits;
   }
