@@ -176,5 +176,30 @@ TEST(IdleDriver, ReloadsWhenTheLoopIsAboutToWaitAndWatchesTheFile) {
   EXPECT_LT(elapsed.elapsed(), 4000);
 }
 
+
+TEST(IdleDriver, NoReloadWhileAModalLoopRuns) {
+  // A dialog or message box runs a loop of its own while a command may hold
+  // a note: a HotSync seen then would free it. The watch waits for the main
+  // loop.
+  FrameWorld w;
+  w.Start({{"Zoe", FrameWorld::Ids(3)}}, "Zoe");
+  ASSERT_TRUE(w.ok);
+  CVobixViewerApp& app = w.world.app;
+  IdleDriver idle(app, w.frame.get());
+  int countInModal = -1;
+  QEventLoop outer;
+  QTimer::singleShot(10, &outer, [&] {
+    AppWorld::writeNotes(w.world.noteFile("Zoe"), {1, 2, 3, 4}, AppWorld::kT0 + 60);
+    QEventLoop modal;  // as QDialog::exec runs one
+    QTimer::singleShot(100, &modal, &QEventLoop::quit);
+    modal.exec();
+    countInModal = app.NoteCount();
+    QTimer::singleShot(50, &outer, &QEventLoop::quit);
+  });
+  outer.exec();
+  EXPECT_EQ(countInModal, 3);
+  EXPECT_EQ(app.NoteCount(), 4);
+}
+
 }  // namespace
 }  // namespace vobix
