@@ -124,6 +124,8 @@ void SaveCurrentNoteBitmap(const CVobixDatabase& database, int currentNote,
   if (bitmap == nullptr) {
     return;
   }
+  // The bitmap is held across the dialog's modal loop; the change watch does
+  // not reload while a modal loop runs, so it stays alive.
   std::optional<std::string> path = dialog.AskSavePath(defaultName);
   if (!path || path->empty()) {
     return;

@@ -113,6 +113,8 @@ void PrintCurrentNote(CVobixDatabase& database, int currentNote, PrinterChooser&
   if (note == nullptr) {
     return;
   }
+  // The note is held across the print dialog's modal loop, during which the
+  // change watch does not reload.
   const std::unique_ptr<PrintJob> job = chooser.Choose();
   if (!job) {
     return;
