@@ -44,6 +44,20 @@ void PainterDeviceContext::FillPixels(int x, int y, int w, int h) {
   painter_.fillRect(QRect(x, y, w, h), Qt::black);
 }
 
+void PainterDeviceContext::FillExcept(const QColor& colour, const QRect& hole) {
+  const QRect all = deviceRect_;
+  const QRect h = hole.intersected(all);
+  if (h.isEmpty()) {
+    painter_.fillRect(all, colour);
+    return;
+  }
+  // Above, below, left and right of the hole.
+  painter_.fillRect(QRect(all.left(), all.top(), all.width(), h.top() - all.top()), colour);
+  painter_.fillRect(QRect(all.left(), h.bottom() + 1, all.width(), all.bottom() - h.bottom()), colour);
+  painter_.fillRect(QRect(all.left(), h.top(), h.left() - all.left(), h.height()), colour);
+  painter_.fillRect(QRect(h.right() + 1, h.top(), all.right() - h.right(), h.height()), colour);
+}
+
 void PainterDeviceContext::MoveTo(int x, int y) { position_ = QPoint(x, y); }
 
 void PainterDeviceContext::LineTo(int x, int y) {

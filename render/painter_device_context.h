@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QPainter>
 #include <QPoint>
 #include <QRect>
@@ -29,6 +30,10 @@ class PainterDeviceContext final : public DeviceContext {
   // The device's extent in device pixels (a bound for clipping; never smaller
   // than the device).
   [[nodiscard]] QRect deviceRect() const { return deviceRect_; }
+
+  // Fills the whole device with colour, in device pixels, except `hole` (an
+  // area the caller is about to cover completely; empty for none).
+  void FillExcept(const QColor& colour, const QRect& hole);
 
  private:
   void FillPixels(int x, int y, int w, int h);

@@ -5,6 +5,8 @@
 #include <QtMath>
 
 #include "app/vobix_viewer_app.h"
+#include "bitmap/vobix_bitmap.h"
+#include "render/dib_stretch.h"
 #include "render/painter_device_context.h"
 
 namespace vobix {
@@ -13,11 +15,12 @@ CNoteView::CNoteView(CVobixViewerApp& app, QWidget* parent) : QWidget(parent), m
   // The system window colour as background, the arrow cursor, and the focus
   // the frame hands on.
   setBackgroundRole(QPalette::Base);
-  setAutoFillBackground(true);
   setCursor(Qt::ArrowCursor);
   setFocusPolicy(Qt::StrongFocus);
-  // Every paint redraws the whole area from the converted bitmaps.
-  setAttribute(Qt::WA_OpaquePaintEvent, false);
+  // Every paint erases and redraws the whole area itself, leaving out the
+  // part a bitmap is about to cover: no pixel is written twice.
+  setAutoFillBackground(false);
+  setAttribute(Qt::WA_OpaquePaintEvent, true);
 }
 
 QSize CNoteView::deviceClientSize() const {
@@ -27,18 +30,48 @@ QSize CNoteView::deviceClientSize() const {
 
 void CNoteView::paintEvent(QPaintEvent*) {
   m_lastFit.reset();
-  if (!m_app.m_bFound) return;
+  QPainter painter(this);
+  PainterDeviceContext dc(painter);
+  const QColor background = palette().color(QPalette::Base);
   const int index = m_app.m_nCurrentNote;
   // An index past the store (no note there) shows nothing rather than
   // reading past the end.
-  if (index < 0 || index >= m_app.NoteCount()) return;
+  const bool drawing = m_app.m_bFound && index >= 0 && index < m_app.NoteCount();
   const QSize client = deviceClientSize();
-  const std::optional<NoteFit> fit = FitNoteToClient(client.width(), client.height());
-  if (!fit) return;
-  QPainter painter(this);
-  PainterDeviceContext dc(painter);
-  m_app.m_database.m_notes[static_cast<std::size_t>(index)]->Draw(dc, fit->x, fit->y, fit->scale);
+  const std::optional<NoteFit> fit =
+      drawing ? FitNoteToClient(client.width(), client.height()) : std::nullopt;
+  if (!fit) {
+    dc.FillExcept(background, QRect());
+    return;
+  }
+  CVobixNote& note = *m_app.m_database.m_notes[static_cast<std::size_t>(index)];
+  const int s = fit->scale;
+  dc.FillExcept(background, CoversDrawingArea(note, s) ? QRect(fit->x, fit->y, kNoteWidth * s, kNoteHeight * s)
+                                                       : QRect());
+  note.Draw(dc, fit->x, fit->y, s);
   m_lastFit = fit;
+}
+
+bool CNoteView::CoversDrawingArea(const CVobixNote& note, int scale) {
+  const int destW = kNoteWidth * scale;
+  const int destH = kNoteHeight * scale;
+  for (const auto& element : note.m_elements) {
+    if (!element || !element->IsKindOf<CVobixBitmap>()) continue;
+    const auto& bitmap = static_cast<const CVobixBitmap&>(*element);
+    if (!bitmap.m_pInfo || !bitmap.m_pBits || bitmap.m_width < kNoteWidth || bitmap.m_height < kNoteHeight) {
+      continue;
+    }
+    // The same plan the drawing makes: every pixel of the area must come
+    // from the bitmap.
+    const auto plan = DibStretcher::Create(*bitmap.m_pInfo, bitmap.m_pBits.get(), 0, 0, bitmap.m_width,
+                                           bitmap.m_height, scale * bitmap.m_width, scale * bitmap.m_height,
+                                           PixelSpan{0, 0, destW, destH});
+    if (!plan || plan->hasHoles()) continue;
+    bool rows = true;
+    for (int dy = 0; rows && dy < destH; dy += plan->RowRun(dy)) rows = plan->SourceRow(dy) >= 0;
+    if (rows) return true;
+  }
+  return false;
 }
 
 }  // namespace vobix

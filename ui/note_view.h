@@ -8,6 +8,7 @@
 
 namespace vobix {
 
+class CVobixNote;
 class CVobixViewerApp;
 
 // The child window that shows the current note: each paint picks the largest
@@ -24,6 +25,11 @@ class CNoteView final : public QWidget {
   [[nodiscard]] QSize deviceClientSize() const;
   // What the last paint drew: the fit, or nullopt when it drew no note.
   [[nodiscard]] const std::optional<NoteFit>& lastFit() const { return m_lastFit; }
+
+  // True when some bitmap of the note, drawn at this scale, covers every
+  // pixel of the 160s x 124s drawing area (the background there need not be
+  // erased first).
+  [[nodiscard]] static bool CoversDrawingArea(const CVobixNote& note, int scale);
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -1,6 +1,6 @@
 // One paint of a 3840 x 2160 view at its fit scale (14): erasing the
-// background and drawing the note's ring and its 160 x 124 bitmap through
-// the QPainter device context, against filling the same area with one
+// background around the note and drawing the note's ring and its 160 x 124
+// bitmap through the QPainter device context, as the view does, against filling the same area with one
 // colour. The ratio paint / fill is printed at the end.
 
 #include <QGuiApplication>
@@ -30,7 +30,12 @@ constexpr int kHeight = 2160;
 class RatioReporter final : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) times[run.benchmark_name()] = run.GetAdjustedRealTime();
+    for (const Run& run : runs) {
+      // One run's time, or the mean of repetitions when there are some.
+      if (run.run_type == Run::RT_Iteration || run.aggregate_name == "mean") {
+        times[run.run_name.str()] = run.GetAdjustedRealTime();
+      }
+    }
     ConsoleReporter::ReportRuns(runs);
   }
   std::map<std::string, double> times;
@@ -59,8 +64,10 @@ void BM_PaintView(benchmark::State& state) {
   QImage target(kWidth, kHeight, QImage::Format_RGB32);
   for (auto _ : state) {
     QPainter painter(&target);
-    painter.fillRect(QRect(0, 0, kWidth, kHeight), Qt::white);  // the erase
     vobix::PainterDeviceContext dc(painter);
+    // As the view paints a note whose bitmap covers the drawing area: the
+    // background around it, then the note.
+    dc.FillExcept(Qt::white, QRect(fit->x, fit->y, 160 * fit->scale, 124 * fit->scale));
     db.m_notes.front()->Draw(dc, fit->x, fit->y, fit->scale);
     benchmark::DoNotOptimize(target.constBits());
   }

@@ -105,6 +105,35 @@ TEST_F(ViewTest, BlankWithoutLocationOrCurrentNote) {
   EXPECT_FALSE(view.lastFit().has_value());
 }
 
+TEST(NoteView, ErasesWhatTheNextNoteDoesNotCover) {
+  // Note 1's bitmap covers the drawing area, so the view leaves it out of
+  // the erase; note 2's small bitmap does not, so nothing of note 1 may stay.
+  AppWorld world;
+  world.writeUsers({{"Zoe", true}});
+  writer::NoteDb db;
+  db.record(writer::Record(1).body(writer::Body().picture(writer::Picture(160, 124, 2, 3))));
+  db.record(writer::Record(2).body(writer::Body().picture(writer::Picture(40, 20, 2, 3))));
+  ASSERT_TRUE(AppWorld::writeDb(world.noteFile("Zoe"), db));
+  world.writeRegistryFor("Zoe");
+  world.app.InitInstanceBeforeWindow();
+  ASSERT_EQ(world.app.NoteCount(), 2);
+  EXPECT_TRUE(CNoteView::CoversDrawingArea(*world.app.m_database.m_notes[0], 2));
+  EXPECT_FALSE(CNoteView::CoversDrawingArea(*world.app.m_database.m_notes[1], 2));
+
+  CNoteView view(world.app, nullptr);
+  view.resize(400, 400);
+  view.show();
+  QImage first = view.grab().toImage();
+  const QPoint inside(view.lastFit()->x + 100, view.lastFit()->y + 100);
+  const QRgb ink = first.pixel(inside);
+  EXPECT_NE(ink, qRgb(255, 255, 255));
+  world.app.SelectNote(1);
+  view.repaint();
+  const QImage second = view.grab().toImage();
+  EXPECT_EQ(second.pixel(inside), view.palette().color(QPalette::Base).rgb());
+  EXPECT_EQ(second.pixel(view.lastFit()->x, view.lastFit()->y), ink);
+}
+
 TEST(MessageBoxSink, ModalWarningCaptionedWithOkOnly) {
   QWidget parent;
   parent.show();
