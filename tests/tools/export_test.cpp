@@ -174,6 +174,13 @@ TEST_F(ExportTest, FileThatCannotBeOpenedExitsWithTwo) {
   EXPECT_EQ(b.exitCode, 2);
   EXPECT_EQ(b.out, "");
   EXPECT_EQ(lines(b.err), std::vector<std::string>{message});
+  EXPECT_FALSE(fs::exists(dir_ / "out"));
+
+  // A folder is no note database file.
+  const RunResult d = run({"--json", dir_.string()});
+  EXPECT_EQ(d.exitCode, 2);
+  EXPECT_EQ(Json::parse(d.out)["messages"],
+            Json::array({"Cannot Open Vobix Image File \"" + dir_.string() + "\""}));
 }
 
 TEST_F(ExportTest, EmptyFileOpensAndExitsWithZero) {
