@@ -10,6 +10,7 @@
 
 #include "notedb/byte_reader.h"
 #include "platform/message_sink.h"
+#include "platform/posix_file.h"
 
 namespace vobix {
 namespace {
@@ -82,17 +83,10 @@ CVobixDatabase::~CVobixDatabase() { Clear(); }
 
 bool CVobixDatabase::Load(const std::string& path, FILETIME* lastWrite, MessageSink& messages) {
   m_nStatus = LOAD_OK;
-  int fd;
-  do {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  } while (fd < 0 && errno == EINTR);
-  struct stat st {};
   // Only a regular file is a note database: a directory, a pipe or a device
-  // counts as a file that cannot be opened (no read may block or run forever).
-  if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
-    ::close(fd);
-    fd = -1;
-  }
+  // counts as a file that cannot be opened.
+  struct stat st {};
+  const int fd = OpenRegularFileForReading(path, &st);
   if (fd < 0) {
     messages.Show("Cannot Open Vobix Image File \"" + path + "\"");
     return false;

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/posix_file.h"
+
 namespace vobix {
 namespace {
 
@@ -332,16 +334,11 @@ bool CopyRegValue(const std::vector<std::uint8_t>& data, char* buffer, std::uint
 }
 
 bool ReadWholeFile(const std::string& path, std::size_t maxBytes, std::vector<std::uint8_t>* bytes) {
-  int fd;
-  do {
-    // O_NONBLOCK: a FIFO put in the file's place must not stall the caller.
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return false;
-  struct stat st {};
-  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-            static_cast<std::uint64_t>(st.st_size) <= maxBytes;
   bytes->clear();
+  struct stat st {};
+  const int fd = OpenRegularFileForReading(path, &st);
+  if (fd < 0) return false;
+  bool ok = static_cast<std::uint64_t>(st.st_size) <= maxBytes;
   if (ok) {
     bytes->resize(static_cast<std::size_t>(st.st_size));
     std::size_t got = 0;
