@@ -68,14 +68,14 @@ bool CMainFrame::LoadFrame() {
 }
 
 void CMainFrame::CreateActions() {
-  for (const CommandSpec& spec : CommandTable()) {
-    auto* a = new QAction(QString::fromUtf8(spec.menuText), this);
-    a->setStatusTip(QString::fromUtf8(spec.prompt));
-    if (*spec.tooltip != '\0') a->setToolTip(QString::fromUtf8(spec.tooltip));
-    if (spec.builtInImage >= 0) a->setIcon(ToolbarIcon(spec.themeIcon, spec.builtInImage));
-    if (spec.id == ID_VIEW_TOOLBAR || spec.id == ID_VIEW_STATUS_BAR) a->setCheckable(true);
+  for (const CommandSpec& command : CommandTable()) {
+    auto* a = new QAction(QString::fromUtf8(command.menuText), this);
+    a->setStatusTip(QString::fromUtf8(command.prompt));
+    if (*command.tooltip != '\0') a->setToolTip(QString::fromUtf8(command.tooltip));
+    if (command.builtInImage >= 0) a->setIcon(ToolbarIcon(command.themeIcon, command.builtInImage));
+    if (command.id == ID_VIEW_TOOLBAR || command.id == ID_VIEW_STATUS_BAR) a->setCheckable(true);
     a->setMenuRole(QAction::NoRole);
-    const int id = spec.id;
+    const int id = command.id;
     connect(a, &QAction::triggered, this, [this, id] { OnCommand(id); });
     m_actions[id] = a;
   }
