@@ -32,7 +32,9 @@ struct RGBQUAD {
   std::uint8_t rgbReserved = 0;
 };
 
-// Header and colour table; bmiColors holds biClrUsed entries.
+// Header and colour table. bmiColors holds at most biClrUsed entries; a
+// table cut short by its payload holds fewer, and the missing entries are
+// black (SerializeInfo writes them as 0, 0, 0, 0).
 struct BITMAPINFO {
   BITMAPINFOHEADER bmiHeader;
   std::vector<RGBQUAD> bmiColors;

@@ -64,10 +64,15 @@ std::unique_ptr<BITMAPINFO> makeInfo(std::span<const std::uint8_t> payload, int 
   if (hasTable) {
     // A count that is not wholly inside the payload counts as 0.
     if (payload.size() >= kOffColourCount + 2) n = u16BE(payload, kOffColourCount);
-    info->bmiColors.resize(n);  // entries cut off by the payload's end stay black
-    for (std::size_t i = 0; i < n; ++i) {
+    // Only the entries that are whole in the payload are kept; those cut off
+    // by its end are black wherever the table is used (SerializeInfo, the
+    // renderer). Keeping all n would let a count of 65535 in an 18-byte
+    // payload take 256 KB per bitmap: memory out of all proportion to the file.
+    const std::size_t whole =
+        payload.size() > kColourTableStart ? (payload.size() - kColourTableStart) / 4 : 0;
+    info->bmiColors.resize(std::min(n, whole));
+    for (std::size_t i = 0; i < info->bmiColors.size(); ++i) {
       const std::size_t at = kColourTableStart + 4 * i;
-      if (at + 4 > payload.size()) break;
       // Byte 0 of an entry is its index, not read: entries go in table order.
       info->bmiColors[i] = RGBQUAD{payload[at + 3], payload[at + 2], payload[at + 1], 0};
     }

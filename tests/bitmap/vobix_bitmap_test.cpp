@@ -135,15 +135,23 @@ TEST(CVobixBitmap, ColourTableCutShortKeepsWholeEntries) {
   payload.insert(payload.end(), {0, 5, 0, 1, 2, 3, 1, 4, 5, 6, 2, 7, 8});
   auto b = convert(payload, 8);
   ASSERT_NE(b, nullptr);
-  const auto& colours = b->m_pInfo->bmiColors;
   EXPECT_EQ(b->m_pInfo->bmiHeader.biClrUsed, 5u);
-  ASSERT_EQ(colours.size(), 5u);
-  EXPECT_EQ(colours[0].rgbRed, 1);
-  EXPECT_EQ(colours[0].rgbBlue, 3);
-  EXPECT_EQ(colours[1].rgbGreen, 5);
-  for (std::size_t i = 2; i < 5; ++i) {
-    EXPECT_EQ(colours[i].rgbRed + colours[i].rgbGreen + colours[i].rgbBlue, 0) << i;
-  }
+  // The info block carries all five entries (blue, green, red, 0 each); the
+  // three the payload cuts off are black.
+  const Bytes dib = b->PackedDibBytes();
+  ASSERT_GE(dib.size(), 40u + 4 * 5);
+  EXPECT_EQ(Bytes(dib.begin() + 40, dib.begin() + 40 + 4 * 5),
+            (Bytes{3, 2, 1, 0, 6, 5, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+  // Only the whole entries are held in memory: a count of 65535 in an
+  // 18-byte payload must not cost 256 KB per bitmap.
+  EXPECT_LE(b->m_pInfo->bmiColors.size(), 2u);
+  Bytes huge = PayloadHeader(8, 1, 8, 0x4000, 8, 0);
+  huge.insert(huge.end(), {0xFF, 0xFF});
+  auto h = convert(huge, 8);
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(h->m_pInfo->bmiHeader.biClrUsed, 65535u);
+  EXPECT_TRUE(h->m_pInfo->bmiColors.empty());
+  EXPECT_EQ(h->PackedDibBytes().size(), 40u + 4 * 65535 + 8);
   EXPECT_EQ(rowBytes(*b, 0), Bytes(8, 0));  // the pixels would start past the payload
 
   // A count that is not wholly inside the payload counts as 0.
