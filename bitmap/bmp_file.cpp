@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <span>
 
 #include "bitmap/vobix_bitmap.h"
@@ -65,6 +67,25 @@ bool targetReplaceable(const std::string& path) {
   return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
 }
 
+// The file a save replaces: a symbolic link is written through, as opening
+// it for writing would, rather than replaced by a plain file.
+std::string resolveTarget(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+  char* resolved = ::realpath(path.c_str(), nullptr);
+  if (resolved == nullptr) return path;  // a dangling link: replaced as it stands
+  std::string target(resolved);
+  std::free(resolved);
+  return target;
+}
+
+// Gives the new file the permissions of the file it replaces, as rewriting
+// that file in place would have kept them.
+void keepPermissions(int fd, const std::string& target) {
+  struct stat st {};
+  if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::fchmod(fd, st.st_mode & 07777);
+}
+
 // Creates a new file with a unique name beside `path`, with the usual
 // permissions (0666 less the umask). Returns its descriptor, or -1.
 int createTempBeside(const std::string& path, std::string* tempPath) {
@@ -120,12 +141,14 @@ void CVobixBitmap::WriteBmp(const std::string& path, MessageSink& messages) cons
   if (!m_pInfo) return;
   // The new file is written under a temporary name and renamed over the
   // target only when complete, so a failed save never destroys the old file.
+  const std::string target = resolveTarget(path);
   std::string tempPath;
-  const int fd = targetReplaceable(path) ? createTempBeside(path, &tempPath) : -1;
+  const int fd = targetReplaceable(target) ? createTempBeside(target, &tempPath) : -1;
   if (fd < 0) {
     messages.Show("Failed to create file for bmp write");
     return;
   }
+  keepPermissions(fd, target);
   const auto header = fileHeader(*m_pInfo);
   std::vector<std::uint8_t> info;
   SerializeInfo(*m_pInfo, info);
@@ -142,7 +165,7 @@ void CVobixBitmap::WriteBmp(const std::string& path, MessageSink& messages) cons
   // Data that cannot be flushed is a failed close as much as close() failing.
   bool closed = !written || ::fsync(fd) == 0;
   if (::close(fd) != 0 && errno != EINTR) closed = false;
-  if (written && closed && ::rename(tempPath.c_str(), path.c_str()) == 0) return;
+  if (written && closed && ::rename(tempPath.c_str(), target.c_str()) == 0) return;
   if (!closed || written) messages.Show("Failed to close bmp file");
   ::unlink(tempPath.c_str());
 }

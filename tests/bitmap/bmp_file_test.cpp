@@ -133,6 +133,30 @@ TEST(WriteBmp, ReplacesAFileWhole) {
   EXPECT_TRUE(sink.messages().empty());
 }
 
+TEST(WriteBmp, ReplacingKeepsPermissionsAndWritesThroughLinks) {
+  TempFolder dir;
+  auto b = makeBitmap(16, 4, 1);
+  CollectingMessageSink sink;
+
+  const std::string own = dir.path() + "/private.bmp";
+  ASSERT_TRUE(writer::writeFile(own, Bytes(10, 1)));
+  ASSERT_EQ(::chmod(own.c_str(), 0600), 0);
+  b->WriteBmp(own, sink);
+  struct stat st {};
+  ASSERT_EQ(::stat(own.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  const std::string real = dir.path() + "/real.bmp";
+  const std::string link = dir.path() + "/link.bmp";
+  ASSERT_TRUE(writer::writeFile(real, Bytes(10, 1)));
+  ASSERT_EQ(::symlink(real.c_str(), link.c_str()), 0);
+  b->WriteBmp(link, sink);
+  ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(readFile(real), b->BmpFileBytes());
+  EXPECT_TRUE(sink.messages().empty());
+}
+
 TEST(WriteBmp, CannotCreate) {
   TempFolder dir;
   auto b = makeBitmap(16, 4, 1);
