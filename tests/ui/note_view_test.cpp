@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "app/vobix_viewer_app.h"
@@ -195,7 +196,13 @@ TEST(IdleDriver, ReloadsWhenTheLoopIsAboutToWaitAndWatchesTheFile) {
                    });
   std::thread hotSync([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    AppWorld::writeNotes(w.world.noteFile("Zoe"), {3, 4}, AppWorld::kT0 + 120);
+    // Written aside, stamped, then renamed into place: written in place, the
+    // truncation alone wakes the loop, the half-written file is loaded and
+    // its fresh time recorded, and the older stamp put on afterwards never
+    // counts as a change.
+    const std::string file = w.world.noteFile("Zoe");
+    AppWorld::writeNotes(file + ".part", {3, 4}, AppWorld::kT0 + 120);
+    std::filesystem::rename(file + ".part", file);
   });
   QElapsedTimer elapsed;
   elapsed.start();
