@@ -84,6 +84,9 @@ void CMainFrame::CreateActions() {
 void CMainFrame::CreateMenus() {
   for (const MenuSpec& menuSpec : MenuTable()) {
     QMenu* menu = menuBar()->addMenu(QString::fromUtf8(menuSpec.title));
+    // The Edit menu opens with a separator; a menu collapses a leading one
+    // away unless told not to.
+    menu->setSeparatorsCollapsible(false);
     for (const int id : menuSpec.items) {
       if (id == 0) {
         menu->addSeparator();

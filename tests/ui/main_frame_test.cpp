@@ -246,6 +246,10 @@ TEST(MainFrame, MenuToolbarAndPromptsComeFromTheTable) {
   ASSERT_EQ(edit.size(), 2);
   EXPECT_TRUE(edit[0]->isSeparator());
   EXPECT_EQ(edit[1]->text(), QStringLiteral("&Copy\tCtrl+C"));
+  // The leading separator is drawn, not collapsed away as menus do by default.
+  QMenu* editMenu = frame.menuBar()->actions()[1]->menu();
+  EXPECT_GT(editMenu->actionGeometry(edit[0]).height(), 0);
+  EXPECT_LT(editMenu->actionGeometry(edit[0]).bottom(), editMenu->actionGeometry(edit[1]).top());
 
   QStringList tips;
   for (QAction* a : frame.toolBar()->actions()) tips << (a->isSeparator() ? QStringLiteral("|") : a->toolTip());
