@@ -17,6 +17,10 @@ IdleDriver::IdleDriver(CVobixViewerApp& app, CMainFrame* frame) : m_app(app), m_
   // replaced by a rename drops out of the watch and is added again here.
   connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, [this](const QString&) { SyncWatch(); });
   connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, [this](const QString&) { SyncWatch(); });
+  // Its timeouts only wake the loop, like the watcher's notifications.
+  m_lookout.setInterval(kLookoutMs);
+  connect(&m_lookout, &QTimer::timeout, this, [] {});
+  SyncWatch();
 }
 
 IdleDriver::~IdleDriver() = default;
@@ -35,6 +39,8 @@ void IdleDriver::OnIdle() {
 
 void IdleDriver::SyncWatch() {
   const QString file = QString::fromStdString(m_app.GetCurrentFile());
+  if (file.isEmpty() && !m_lookout.isActive()) m_lookout.start();
+  if (!file.isEmpty() && m_lookout.isActive()) m_lookout.stop();
   if (file != m_watchedFile) {
     if (!m_watcher.files().isEmpty()) m_watcher.removePaths(m_watcher.files());
     if (!m_watcher.directories().isEmpty()) m_watcher.removePaths(m_watcher.directories());

@@ -3,6 +3,7 @@
 #include <QFileSystemWatcher>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 namespace vobix {
 
@@ -12,7 +13,10 @@ class CVobixViewerApp;
 // Runs the application's change watch and the frame's command-state update
 // each time the event loop is about to wait. A file-system watcher on the
 // current note file only wakes the loop when a HotSync touches the file; the
-// check itself stays the idle check.
+// check itself stays the idle check. While no note file is known there is
+// nothing to watch, so a slow timer wakes the loop instead: the first HotSync
+// (the registry and note files coming into being) is then seen without the
+// user touching the window.
 class IdleDriver final : public QObject {
   Q_OBJECT
 
@@ -27,11 +31,16 @@ class IdleDriver final : public QObject {
   void SyncWatch();
 
   [[nodiscard]] const QFileSystemWatcher& watcher() const { return m_watcher; }
+  [[nodiscard]] const QTimer& lookout() const { return m_lookout; }
+
+  // How often the loop is woken while no note file is known.
+  static constexpr int kLookoutMs = 2000;
 
  private:
   CVobixViewerApp& m_app;
   CMainFrame* m_frame;
   QFileSystemWatcher m_watcher;
+  QTimer m_lookout;
   QString m_watchedFile;
   bool m_busy = false;
 };

@@ -213,6 +213,37 @@ TEST(IdleDriver, ReloadsWhenTheLoopIsAboutToWaitAndWatchesTheFile) {
 }
 
 
+TEST(IdleDriver, FirstHotSyncIsSeenWithoutInput) {
+  // Nothing is known at startup, so nothing is watched; the first HotSync
+  // writes the registry file and a note file and must still come up in an
+  // idle window.
+  AppWorld world;
+  world.app.InitInstanceBeforeWindow();
+  ASSERT_FALSE(world.app.m_bFound);
+  IdleDriver idle(world.app, nullptr);
+  EXPECT_TRUE(idle.lookout().isActive());
+
+  QEventLoop loop;
+  QTimer::singleShot(4 * IdleDriver::kLookoutMs, &loop, &QEventLoop::quit);  // only if nothing wakes it
+  QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &loop,
+                   [&] {
+                     if (world.app.NoteCount() == 2) loop.quit();
+                   });
+  std::thread hotSync([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    world.writeUsers({{"Zoe", true}});
+    AppWorld::writeNotes(world.noteFile("Zoe"), {7, 8});
+    world.writeRegistryFor("Zoe");
+  });
+  QElapsedTimer elapsed;
+  elapsed.start();
+  loop.exec();
+  hotSync.join();
+  EXPECT_EQ(world.app.NoteCount(), 2);
+  EXPECT_LT(elapsed.elapsed(), 3 * IdleDriver::kLookoutMs);
+  EXPECT_FALSE(idle.lookout().isActive());  // the note file is watched now
+}
+
 TEST(IdleDriver, NoReloadWhileAModalLoopRuns) {
   // A dialog or message box runs a loop of its own while a command may hold
   // a note: a HotSync seen then would free it. The watch waits for the main
