@@ -6,6 +6,7 @@
 
 #include <cstdio>
 
+#include "app/command_line.h"
 #include "app/vobix_viewer_app.h"
 #include "platform/dl_library_loader.h"
 #include "platform/qt/qsettings_profile_store.h"
@@ -18,6 +19,8 @@
 
 namespace {
 
+constexpr const char* kProgram = "vobix-viewer";
+
 // Qt ends the process when it cannot reach a display; say why instead.
 bool DisplayAvailable() {
   if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) return true;
@@ -27,6 +30,24 @@ bool DisplayAvailable() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The command line is read before Qt sees it, so that --help, --version and
+  // a wrong option work without a display.
+  const vobix::CommandLine line = vobix::ParseCommandLine(argc, argv);
+  switch (line.action) {
+    case vobix::CommandAction::kHelp:
+      std::fputs(vobix::UsageText(kProgram).c_str(), stdout);
+      return std::fflush(stdout) == 0 ? 0 : 1;
+    case vobix::CommandAction::kVersion:
+      std::fputs(vobix::VersionText(kProgram).c_str(), stdout);
+      return std::fflush(stdout) == 0 ? 0 : 1;
+    case vobix::CommandAction::kUsageError:
+      std::fputs(vobix::UsageErrorText(kProgram, line).c_str(), stderr);
+      return vobix::kExitUsage;
+    case vobix::CommandAction::kCheckSetup:
+    case vobix::CommandAction::kRun:
+      break;
+  }
+
   if (!DisplayAvailable()) {
     std::fputs("vobix-viewer: no display to show the window on (neither DISPLAY nor "
                "WAYLAND_DISPLAY is set).\n",

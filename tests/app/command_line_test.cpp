@@ -1,0 +1,56 @@
+#include "app/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace vobix {
+namespace {
+
+CommandLine Parse(std::vector<const char*> args) {
+  args.insert(args.begin(), "vobix-viewer");
+  return ParseCommandLine(static_cast<int>(args.size()), args.data());
+}
+
+TEST(CommandLine, ActionsAndErrors) {
+  struct Case {
+    std::vector<const char*> args;
+    CommandAction action;
+    const char* error;
+  };
+  const Case cases[] = {
+      {{}, CommandAction::kRun, ""},
+      {{"--help"}, CommandAction::kHelp, ""},
+      {{"--version"}, CommandAction::kVersion, ""},
+      // --help wins over anything else, a wrong option included.
+      {{"--bogus", "--help"}, CommandAction::kHelp, ""},
+      {{"--version", "--help"}, CommandAction::kVersion, ""},
+      {{"--bogus"}, CommandAction::kUsageError, "unrecognized option '--bogus'"},
+      {{"-x"}, CommandAction::kUsageError, "unrecognized option '-x'"},
+      {{"--help=1"}, CommandAction::kUsageError, "unrecognized option '--help=1'"},
+      {{"notes.pdb"}, CommandAction::kUsageError, "unexpected argument 'notes.pdb'"},
+      {{"--", "--help"}, CommandAction::kUsageError, "unexpected argument '--help'"},
+      {{"-"}, CommandAction::kUsageError, "unexpected argument '-'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.empty() ? "(none)" : c.args.front());
+    const CommandLine line = Parse(c.args);
+    EXPECT_EQ(line.action, c.action);
+    EXPECT_EQ(line.error, c.error);
+  }
+}
+
+TEST(CommandLine, TextsNameTheProgramAndEveryOption) {
+  const std::string usage = UsageText("vobix-viewer");
+  EXPECT_EQ(usage.rfind("Usage: vobix-viewer ", 0), 0u);
+  for (const char* option : {"--help", "--version"}) {
+    EXPECT_NE(usage.find(option), std::string::npos) << option;
+  }
+  EXPECT_EQ(VersionText("vobix-viewer").rfind("vobix-viewer (Vobix! Viewer) ", 0), 0u);
+  EXPECT_EQ(UsageErrorText("vobix-viewer", Parse({"--bogus"})),
+            "vobix-viewer: unrecognized option '--bogus'\n"
+            "Try 'vobix-viewer --help' for more information.\n");
+}
+
+}  // namespace
+}  // namespace vobix
