@@ -45,9 +45,13 @@ CVobixViewerApp::~CVobixViewerApp() {
   RemoveAllUsers();
 }
 
-void CVobixViewerApp::InitInstanceBeforeWindow() {
+void CVobixViewerApp::InitInstanceBeforeWindow(const std::string& noteFile) {
   m_nWidth = platform_.profile.GetProfileInt(kProfileSection, kEntryStartupX, kDefaultWidth);
   m_nHeight = platform_.profile.GetProfileInt(kProfileSection, kEntryStartupY, kDefaultHeight);
+  if (!noteFile.empty()) {
+    OpenNoteFile(noteFile);
+    return;
+  }
   m_bFound = FindSyncLocation();
   if (m_bFound) {
     EnumerateUsers();
@@ -73,6 +77,15 @@ int CVobixViewerApp::ExitInstance(int loopExitCode) {
     platform_.messages.Show(kFailedToWriteStartupY);
   }
   return loopExitCode;
+}
+
+void CVobixViewerApp::OpenNoteFile(std::string path) {
+  m_bOpenedDirectly = true;
+  // Nothing to discover: the file is known. The view shows what it loads.
+  m_bFound = true;
+  RemoveAllUsers();
+  SetCurrentFile(std::move(path));
+  ReloadNotes();
 }
 
 bool CVobixViewerApp::FindSyncLocation() {

@@ -35,8 +35,9 @@ class CVobixViewerApp {
   ~CVobixViewerApp();
 
   // Startup, the part before the main window exists: settings, discovery,
-  // users and the first load.
-  void InitInstanceBeforeWindow();
+  // users and the first load. With a note file named by the user, that file
+  // is loaded instead, without discovery or users (OpenNoteFile).
+  void InitInstanceBeforeWindow(const std::string& noteFile = {});
   // Startup, the part after the main window is shown: at most one message.
   void InitInstanceAfterWindow();
   // Shutdown: frees notes and users and writes the settings. Returns the
@@ -48,6 +49,14 @@ class CVobixViewerApp {
 
   // The main window repainted after a reload by the change watch; may be null.
   void SetMainWindow(MainWindow* window) { m_pMainWnd = window; }
+
+  // Shows a note file the user named (on the command line or by a drop)
+  // rather than a synced one: the users are let go, the file becomes the
+  // current note file and is loaded, and the change watch follows it from
+  // then on. A file that cannot be opened gets the store's own message.
+  void OpenNoteFile(std::string path);
+  // True once a note file the user named is shown.
+  [[nodiscard]] bool IsOpenedDirectly() const { return m_bOpenedDirectly; }
 
   [[nodiscard]] std::string GetCurrentFile() const { return m_strCurrentFile; }
   void SetCurrentFile(std::string path) { m_strCurrentFile = std::move(path); }
@@ -97,6 +106,7 @@ class CVobixViewerApp {
 
   AppPlatform platform_;
   MainWindow* m_pMainWnd = nullptr;
+  bool m_bOpenedDirectly = false;
 };
 
 }  // namespace vobix

@@ -1,0 +1,116 @@
+// A note file the user names (on the command line or by a drop): shown
+// without discovery or users, reported as a synced one, and watched.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "app/app_strings.h"
+#include "notedb/load_status.h"
+#include "tests/app/app_world.h"
+
+namespace vobix {
+namespace {
+
+using testing::AppWorld;
+using Strings = std::vector<std::string>;
+
+// A machine with two synced users, so that discovery would find something:
+// none of it may play a part once a file is named.
+struct TwoUsers : AppWorld {
+  TwoUsers() {
+    writeUsers({{"Zoe", true}, {"Adam", true}});
+    writeRegistryFor("Zoe");
+    named = dir / "copy/VobixNotes.dat";
+  }
+  std::string named;
+};
+
+TEST(OpenedFile, StartupLoadsTheNamedFileWithoutDiscoveryOrUsers) {
+  struct Case {
+    const char* what;
+    bool withRegistry;
+  } const cases[] = {{"synced users set up", true}, {"no settings at all", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TwoUsers w;
+    if (!c.withRegistry) std::filesystem::remove(w.dir / "HKEY_LOCAL_MACHINE.reg");
+    AppWorld::writeNotes(w.named, {4, 5, 6});
+    w.app.InitInstanceBeforeWindow(w.named);
+    EXPECT_TRUE(w.app.IsOpenedDirectly());
+    EXPECT_TRUE(w.app.m_bFound);
+    EXPECT_EQ(w.app.GetCurrentFile(), w.named);
+    EXPECT_TRUE(w.app.m_users.empty());
+    EXPECT_TRUE(w.app.m_strLastSyncPath.empty()) << "no discovery";
+    EXPECT_EQ(w.recordIds(), (std::vector<std::int32_t>{4, 5, 6}));
+    EXPECT_EQ(w.app.m_nCurrentNote, 0);
+    w.app.InitInstanceAfterWindow();
+    EXPECT_TRUE(w.messages.messages().empty());
+  }
+}
+
+TEST(OpenedFile, StartupMessagesNameTheFile) {
+  {
+    SCOPED_TRACE("a file that cannot be opened: its message before the window, none after");
+    TwoUsers w;
+    w.app.InitInstanceBeforeWindow(w.named);
+    EXPECT_EQ(w.messages.messages(), Strings{"Cannot Open Vobix Image File \"" + w.named + "\""});
+    EXPECT_EQ(w.app.m_nCurrentNote, -1);
+    w.app.InitInstanceAfterWindow();
+    EXPECT_EQ(w.messages.messages().size(), 1u) << "never that no notes were found";
+  }
+  {
+    SCOPED_TRACE("a damaged file: the status after the window, the notes that loaded on show");
+    TwoUsers w;
+    writer::NoteDb db;
+    db.record(writer::Record(1).body(writer::Body().line(0, 0, 1, 1)));
+    db.record(writer::Record(2).dataLength(0));
+    ASSERT_TRUE(AppWorld::writeDb(w.named, db));
+    w.app.InitInstanceBeforeWindow(w.named);
+    EXPECT_TRUE(w.messages.messages().empty());
+    w.app.InitInstanceAfterWindow();
+    EXPECT_EQ(w.messages.messages(), Strings{LoadStatusText(LOAD_DAMAGED)});
+    EXPECT_EQ(w.recordIds(), (std::vector<std::int32_t>{1}));
+  }
+}
+
+TEST(OpenedFile, TheWatchFollowsTheNamedFile) {
+  TwoUsers w;
+  AppWorld::writeNotes(w.named, {1, 2, 3});
+  w.app.InitInstanceBeforeWindow(w.named);
+  w.app.SelectNote(1);
+  // A newer file: reloaded, the note on show kept.
+  AppWorld::writeNotes(w.named, {9, 1, 2, 3}, AppWorld::kT0 + 5);
+  EXPECT_TRUE(w.app.OnIdle(0));
+  EXPECT_EQ(w.recordIds(), (std::vector<std::int32_t>{9, 1, 2, 3}));
+  EXPECT_EQ(w.app.m_nCurrentRecordId, 2);
+  EXPECT_EQ(w.window.repaints, 1);
+  // Gone, then back: unchanged while missing, loaded again when it returns;
+  // discovery never runs and the synced users stay out.
+  std::filesystem::remove(w.named);
+  w.app.OnIdle(0);
+  EXPECT_EQ(w.window.repaints, 1);
+  AppWorld::writeNotes(w.named, {7}, AppWorld::kT0 + 9);
+  w.app.OnIdle(0);
+  EXPECT_EQ(w.recordIds(), (std::vector<std::int32_t>{7}));
+  EXPECT_EQ(w.app.GetCurrentFile(), w.named);
+  EXPECT_TRUE(w.app.m_users.empty());
+  EXPECT_EQ(w.messages.messages(), Strings{std::string(kNoteDeleted)});
+}
+
+TEST(OpenedFile, OpeningAfterASyncedStartLetsTheUsersGo) {
+  TwoUsers w;
+  w.app.InitInstanceBeforeWindow();
+  ASSERT_EQ(w.app.m_users.size(), 2u);
+  ASSERT_FALSE(w.app.IsOpenedDirectly());
+  AppWorld::writeNotes(w.named, {3, 4});
+  w.app.OpenNoteFile(w.named);
+  EXPECT_TRUE(w.app.IsOpenedDirectly());
+  EXPECT_TRUE(w.app.m_users.empty());
+  EXPECT_EQ(w.app.GetCurrentFile(), w.named);
+  EXPECT_EQ(w.recordIds(), (std::vector<std::int32_t>{3, 4}));
+}
+
+}  // namespace
+}  // namespace vobix
