@@ -9,20 +9,20 @@ namespace {
 
 constexpr std::array kCommands = {
     CommandSpec{ID_FILE_SAVEBITMAP, "&Save As...", "Save the current note to a file as a bitmap",
-                "Save to file", "document-save-as", 0},
-    CommandSpec{ID_FILE_PRINT, "&Print", "Print the current note", "Print", "document-print", 1},
-    CommandSpec{ID_APP_EXIT, "E&xit", "Quit the application; prompts to save documents", "Exit", "", -1},
+                "Save to file", "document-save-as", 0, "Ctrl+S"},
+    CommandSpec{ID_FILE_PRINT, "&Print", "Print the current note", "Print", "document-print", 1, "Ctrl+P"},
+    CommandSpec{ID_APP_EXIT, "E&xit", "Quit the application; prompts to save documents", "Exit", "", -1, "Ctrl+Q"},
     CommandSpec{ID_EDIT_COPY, "&Copy\tCtrl+C", "Copy the current note and put it on the Clipboard",
                 "Copy", "edit-copy", 2},
     CommandSpec{ID_VIEW_TOOLBAR, "&Toolbar", "Show or hide the toolbar", "Toggle ToolBar", "", -1},
     CommandSpec{ID_VIEW_STATUS_BAR, "&Status Bar", "Show or hide the status bar", "Toggle StatusBar",
                 "", -1},
-    CommandSpec{ID_NOTES_FIRST, "&First\t", "Go to first note", "First", "go-first", 3},
-    CommandSpec{ID_NOTES_PREV, "&Prev", "Go to previous note", "Prev", "go-previous", 4},
-    CommandSpec{ID_NOTES_NEXT, "&Next", "Go to next note", "Next", "go-next", 5},
-    CommandSpec{ID_NOTES_LAST, "&Last", "Go to last note", "Last", "go-last", 6},
+    CommandSpec{ID_NOTES_FIRST, "&First\t", "Go to first note", "First", "go-first", 3, "Home"},
+    CommandSpec{ID_NOTES_PREV, "&Prev", "Go to previous note", "Prev", "go-previous", 4, "Left"},
+    CommandSpec{ID_NOTES_NEXT, "&Next", "Go to next note", "Next", "go-next", 5, "Right"},
+    CommandSpec{ID_NOTES_LAST, "&Last", "Go to last note", "Last", "go-last", 6, "End"},
     // The Help menu's two items have no prompt.
-    CommandSpec{ID_HELP_VIEWER, "&Help With Vobix! Viewer", "", "", "", -1},
+    CommandSpec{ID_HELP_VIEWER, "&Help With Vobix! Viewer", "", "", "", -1, "F1"},
     CommandSpec{ID_APP_ABOUT, "&About Vobix! Viewer...", "", "", "", -1},
 };
 
@@ -48,6 +48,12 @@ constexpr std::array kAccelerators = {
     AcceleratorSpec{"Ctrl+C", ID_EDIT_COPY},     AcceleratorSpec{"Ctrl+Ins", ID_EDIT_COPY},
 };
 
+constexpr std::array kDesktopKeys = {
+    AcceleratorSpec{"Ctrl+S", ID_FILE_SAVEBITMAP}, AcceleratorSpec{"Ctrl+P", ID_FILE_PRINT},
+    AcceleratorSpec{"Ctrl+Q", ID_APP_EXIT},        AcceleratorSpec{"F1", ID_HELP_VIEWER},
+    AcceleratorSpec{"Space", ID_NOTES_NEXT},       AcceleratorSpec{"Backspace", ID_NOTES_PREV},
+};
+
 }  // namespace
 
 std::span<const CommandSpec> CommandTable() { return kCommands; }
@@ -62,5 +68,18 @@ const CommandSpec* FindCommand(int id) {
 std::span<const MenuSpec> MenuTable() { return kMenus; }
 std::span<const int> ToolbarButtons() { return kToolbar; }
 std::span<const AcceleratorSpec> AcceleratorTable() { return kAccelerators; }
+std::span<const AcceleratorSpec> DesktopKeyTable() { return kDesktopKeys; }
+
+std::string MenuItemText(const CommandSpec& command) {
+  std::string text = command.menuText;
+  if (*command.keyHint == '\0') return text;
+  // A text may end in a tab with no key after it ("&First\t").
+  const std::size_t tab = text.find('\t');
+  if (tab != std::string::npos) {
+    if (tab + 1 != text.size()) return text;  // names its key already
+    text.erase(tab);
+  }
+  return text + '\t' + command.keyHint;
+}
 
 }  // namespace vobix

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <span>
+#include <string>
 #include <string_view>
 
 // The one table of the frame's commands: menu text, status-bar prompt,
@@ -16,7 +17,12 @@ struct CommandSpec {
   const char* tooltip;    // toolbar tooltip, "" for none
   const char* themeIcon;  // icon-theme name, "" for none
   int builtInImage;       // index into the built-in toolbar strip, -1 for none
+  // The key shown beside the menu item when its text names none; "" for none.
+  const char* keyHint = "";
 };
+
+// The menu item's text: the menu text with the key hint after its tab.
+[[nodiscard]] std::string MenuItemText(const CommandSpec& command);
 
 // Every command of the menu, in no particular order.
 [[nodiscard]] std::span<const CommandSpec> CommandTable();
@@ -40,6 +46,10 @@ struct AcceleratorSpec {
   int command;
 };
 [[nodiscard]] std::span<const AcceleratorSpec> AcceleratorTable();
+// Keys beside the accelerator table, as desktop programs have them. Unlike
+// the accelerators they act only while their command is enabled, exactly as
+// the menu item does.
+[[nodiscard]] std::span<const AcceleratorSpec> DesktopKeyTable();
 
 // Texts of the string table used by the frame.
 inline constexpr char kAppTitle[] = "Vobix! Viewer";

@@ -2,17 +2,24 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
 #include <QFrame>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QResizeEvent>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QToolButton>
+#include <QUrl>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include "app/vobix_viewer_app.h"
 #include "notedb/load_status.h"
@@ -33,7 +40,7 @@ CMainFrame::CMainFrame(CVobixViewerApp& app) : m_app(app) {}
 CMainFrame::~CMainFrame() = default;
 
 bool CMainFrame::LoadFrame() {
-  setWindowTitle(QString::fromUtf8(kAppTitle));
+  UpdateTitle();
   setWindowIcon(AppIcon());
   // The bars' own minimum does not bound the window: the size settings are
   // taken as they are (the drag minimum applies only to dragging).
@@ -51,6 +58,9 @@ bool CMainFrame::LoadFrame() {
   edgeLayout->addWidget(m_wndView);
   setCentralWidget(m_viewEdge);
   setFocusProxy(m_wndView);
+  m_wndView->installEventFilter(this);
+  // A note file dropped anywhere on the window opens.
+  setAcceptDrops(true);
 
   CreateActions();
   CreateMenus();
@@ -69,10 +79,12 @@ bool CMainFrame::LoadFrame() {
 
 void CMainFrame::CreateActions() {
   for (const CommandSpec& command : CommandTable()) {
-    auto* a = new QAction(QString::fromUtf8(command.menuText), this);
+    auto* a = new QAction(QString::fromStdString(MenuItemText(command)), this);
     a->setStatusTip(QString::fromUtf8(command.prompt));
     if (*command.tooltip != '\0') a->setToolTip(QString::fromUtf8(command.tooltip));
-    if (command.builtInImage >= 0) a->setIcon(ToolbarIcon(command.themeIcon, command.builtInImage));
+    // The toolbar's own pictures, not the desktop theme's: those come at sizes
+    // of the theme's choosing and would be resampled to fit the buttons.
+    if (command.builtInImage >= 0) a->setIcon(BuiltInToolbarIcon(command.builtInImage));
     if (command.id == ID_VIEW_TOOLBAR || command.id == ID_VIEW_STATUS_BAR) a->setCheckable(true);
     a->setMenuRole(QAction::NoRole);
     const int id = command.id;
@@ -105,13 +117,18 @@ void CMainFrame::CreateToolBar() {
   m_wndToolBar->setMovable(true);  // with its gripper
   m_wndToolBar->setFloatable(false);
   m_wndToolBar->setAllowedAreas(Qt::TopToolBarArea);
-  m_wndToolBar->setIconSize(QSize(16, 15));
+  m_wndToolBar->setIconSize(kToolbarIconSize);
   m_wndToolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
   for (const int id : ToolbarButtons()) {
     if (id == 0) {
       m_wndToolBar->addSeparator();
     } else {
       m_wndToolBar->addAction(action(id));
+      // Raised buttons, not flat ones that show their edge only under the
+      // mouse.
+      if (auto* button = qobject_cast<QToolButton*>(m_wndToolBar->widgetForAction(action(id)))) {
+        button->setAutoRaise(false);
+      }
     }
   }
   addToolBar(Qt::TopToolBarArea, m_wndToolBar);
@@ -192,6 +209,44 @@ void CMainFrame::CreateAccelerators() {
     // their own preconditions.
     connect(shortcut, &QShortcut::activated, this, [this, id] { OnCommand(id); });
   }
+  for (const AcceleratorSpec& key : DesktopKeyTable()) {
+    auto* shortcut = new QShortcut(QKeySequence(QString::fromLatin1(key.keys)), this);
+    shortcut->setContext(Qt::WindowShortcut);
+    const int id = key.command;
+    connect(shortcut, &QShortcut::activated, this, [this, id] { OnEnabledCommand(id); });
+  }
+}
+
+void CMainFrame::OnEnabledCommand(int id) {
+  // The state of this moment, as a menu has it when it drops down.
+  UpdateCommandStates();
+  const QAction* a = action(id);
+  if (a == nullptr || !a->isEnabled()) return;
+  OnCommand(id);
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == m_wndView && event->type() == QEvent::Wheel) {
+    OnViewWheel(static_cast<QWheelEvent*>(event)->angleDelta().y());
+    return true;
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void CMainFrame::OnViewWheel(int delta) {
+  // One note per notch (120 eighths of a degree); a finer wheel or a touch
+  // pad adds its small steps up to a notch. Rolling towards the user moves
+  // on, as a page does.
+  if ((delta > 0) != (m_wheelRest > 0)) m_wheelRest = 0;
+  m_wheelRest += delta;
+  while (m_wheelRest >= kWheelNotch) {
+    m_wheelRest -= kWheelNotch;
+    OnEnabledCommand(ID_NOTES_PREV);
+  }
+  while (m_wheelRest <= -kWheelNotch) {
+    m_wheelRest += kWheelNotch;
+    OnEnabledCommand(ID_NOTES_NEXT);
+  }
 }
 
 QAction* CMainFrame::action(int id) const {
@@ -217,6 +272,50 @@ void CMainFrame::OnCommand(int id) {
     case ID_VIEW_STATUS_BAR: statusBar()->setVisible(!statusBar()->isVisible()); break;
     default: break;
   }
+  UpdateCommandStates();
+}
+
+void CMainFrame::UpdateTitle() {
+  QString title = QString::fromUtf8(kAppTitle);
+  if (m_app.IsOpenedDirectly()) {
+    title += QStringLiteral(" - ") + QFileInfo(QString::fromStdString(m_app.GetCurrentFile())).fileName();
+  }
+  setWindowTitle(title);
+}
+
+std::optional<QString> CMainFrame::DroppedFile(const QMimeData* data) {
+  if (data == nullptr || !data->hasUrls()) return std::nullopt;
+  for (const QUrl& url : data->urls()) {
+    if (url.isLocalFile() && !url.toLocalFile().isEmpty()) return url.toLocalFile();
+  }
+  return std::nullopt;
+}
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {
+  if (DroppedFile(event->mimeData())) event->acceptProposedAction();
+}
+
+void CMainFrame::dragMoveEvent(QDragMoveEvent* event) {
+  if (DroppedFile(event->mimeData())) event->acceptProposedAction();
+}
+
+void CMainFrame::dropEvent(QDropEvent* event) {
+  const std::optional<QString> file = DroppedFile(event->mimeData());
+  if (!file) return;
+  event->acceptProposedAction();
+  // Opened once the drop has ended: a message box inside the drop would hold
+  // the program the file came from until it is closed.
+  const std::string path = file->toStdString();
+  QMetaObject::invokeMethod(this, [this, path] { OpenNoteFile(path); }, Qt::QueuedConnection);
+}
+
+void CMainFrame::OpenNoteFile(const std::string& path) {
+  m_app.OpenNoteFile(path);
+  if (m_app.m_database.m_nStatus != LOAD_OK) m_app.m_database.ShowLoadStatus(m_app.Messages());
+  // The file stands on its own: the user list no longer says what is shown.
+  if (m_wndDlgBar != nullptr) m_wndDlgBar->hide();
+  UpdateTitle();
+  RepaintNow();
   UpdateCommandStates();
 }
 

@@ -4,6 +4,8 @@
 #include <QString>
 
 #include <map>
+#include <optional>
+#include <string>
 
 #include "platform/main_window.h"
 
@@ -11,6 +13,7 @@ class QAction;
 class QComboBox;
 class QFrame;
 class QLabel;
+class QMimeData;
 class QRect;
 class QSize;
 class QToolBar;
@@ -57,6 +60,18 @@ class CMainFrame final : public QMainWindow, public MainWindow {
 
   // Sends a command as the menu, toolbar and keys do.
   void OnCommand(int id);
+  // Sends a command only while it is enabled, as its menu item does.
+  void OnEnabledCommand(int id);
+  // The mouse wheel over the view: a notch (kWheelNotch) is one note, rolled
+  // up the previous, down the next.
+  void OnViewWheel(int angleDelta);
+  static constexpr int kWheelNotch = 120;
+
+  // Shows the notes of a note file the user named (dropped on the window):
+  // no user list from then on, the title names the file, and it is watched.
+  void OpenNoteFile(const std::string& path);
+  // The first local file a drag carries, if any.
+  [[nodiscard]] static std::optional<QString> DroppedFile(const QMimeData* data);
 
   // Note commands.
   void OnNotesFirst();
@@ -98,6 +113,10 @@ class CMainFrame final : public QMainWindow, public MainWindow {
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   void CreateActions();
@@ -107,6 +126,8 @@ class CMainFrame final : public QMainWindow, public MainWindow {
   void FillUserCombo();
   void CreateStatusBar();
   void CreateAccelerators();
+  // "Vobix! Viewer", with " - " and the file's name for a file the user named.
+  void UpdateTitle();
 
   CVobixViewerApp& m_app;
   QToolBar* m_wndToolBar = nullptr;
@@ -118,6 +139,7 @@ class CMainFrame final : public QMainWindow, public MainWindow {
   CNoteView* m_wndView = nullptr;
   std::map<int, QAction*> m_actions;
   bool m_bApplyingSize = false;
+  int m_wheelRest = 0;  // wheel turn not yet made into a step
 };
 
 }  // namespace vobix

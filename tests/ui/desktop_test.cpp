@@ -1,0 +1,240 @@
+// What desktop users expect of the frame: the keys beside the accelerators,
+// the mouse wheel, the key hints in the menus, and a note file dropped on the
+// window or named at startup.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QUrl>
+#include <QWheelEvent>
+
+#include <string>
+#include <vector>
+
+#include "notedb/load_status.h"
+#include "tests/ui/frame_fixture.h"
+#include "ui/commands.h"
+#include "ui/note_view.h"
+#include "ui/resource.h"
+
+namespace vobix {
+namespace {
+
+using testing::AppWorld;
+using testing::FrameWorld;
+
+void Wheel(CMainFrame& frame, int delta) {
+  QWidget* view = frame.view();
+  const QPointF at(view->width() / 2.0, view->height() / 2.0);
+  QWheelEvent event(at, view->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                    Qt::NoScrollPhase, false);
+  QApplication::sendEvent(view, &event);
+}
+
+TEST(DesktopKeys, SpaceBackspaceAndTheWheelStepThroughTheNotes) {
+  FrameWorld w;
+  w.Start({{"Zoe", FrameWorld::Ids(5)}}, "Zoe");
+  ASSERT_TRUE(w.ok);
+  CVobixViewerApp& app = w.world.app;
+  struct Step {
+    const char* what;
+    Qt::Key key;  // Key_unknown: a wheel turn of `wheel`
+    int wheel;
+    int expected;
+  } const steps[] = {
+      {"space", Qt::Key_Space, 0, 1},          {"space", Qt::Key_Space, 0, 2},
+      {"backspace", Qt::Key_Backspace, 0, 1},  {"notch down", Qt::Key_unknown, -120, 2},
+      {"notch up", Qt::Key_unknown, 120, 1},   {"half a notch", Qt::Key_unknown, -60, 1},
+      {"the other half", Qt::Key_unknown, -60, 2},
+      {"back the other way drops the rest", Qt::Key_unknown, 100, 2},
+      {"three notches at once", Qt::Key_unknown, -360, 4},
+      {"past the last", Qt::Key_unknown, -120, 4}, {"space on the last", Qt::Key_Space, 0, 4},
+      {"home", Qt::Key_Home, 0, 0},            {"backspace on the first", Qt::Key_Backspace, 0, 0},
+      {"notch up on the first", Qt::Key_unknown, 120, 0},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    if (s.key == Qt::Key_unknown) {
+      Wheel(*w.frame, s.wheel);
+    } else {
+      QTest::keyClick(w.frame.get(), s.key);
+    }
+    EXPECT_EQ(app.m_nCurrentNote, s.expected);
+  }
+  EXPECT_TRUE(w.frame->view()->lastFit().has_value());
+  EXPECT_TRUE(w.world.messages.messages().empty());
+}
+
+// The class of the modal window a key opens (closed at once), or "none".
+std::string ModalOpenedByKey(CMainFrame& frame, QKeyCombination key) {
+  // A closed dialog leaves no window active on the offscreen platform.
+  frame.activateWindow();
+  EXPECT_TRUE(QTest::qWaitForWindowActive(&frame));
+  std::string seen = "none";
+  QTimer::singleShot(0, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr) return;
+    seen = qobject_cast<QFileDialog*>(modal) != nullptr ? "QFileDialog" : modal->metaObject()->className();
+    if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
+  });
+  QTimer watchdog;
+  watchdog.setSingleShot(true);
+  QObject::connect(&watchdog, &QTimer::timeout, [] {
+    while (QWidget* modal = QApplication::activeModalWidget()) {
+      if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
+      else modal->close();
+      QApplication::processEvents();
+    }
+  });
+  watchdog.start(20000);
+  QTest::keyClick(&frame, key.key(), key.keyboardModifiers());
+  QApplication::processEvents();
+  return seen;
+}
+
+TEST(DesktopKeys, CommandKeysActAsTheirMenuItemsDo) {
+  FrameWorld w;
+  w.Start({{"Zoe", {}}}, "Zoe");  // no note file yet
+  writer::NoteDb db;
+  db.record(writer::Record(7).body(writer::Body().picture(writer::TestPicture(160, 124, 4, 5))));
+  ASSERT_TRUE(AppWorld::writeDb(w.world.noteFile("Zoe"), db, AppWorld::kT0 + 10));
+  w.world.app.SetCurrentFile(w.world.noteFile("Zoe"));
+  w.world.app.ReloadNotes();
+  ASSERT_TRUE(w.ok);
+  ASSERT_EQ(w.world.app.NoteCount(), 1);
+  w.world.messages.clear();  // the start found no note file
+  struct Case {
+    QKeyCombination key;
+    const char* withNote;
+    const char* withoutNote;  // the command is disabled: nothing opens
+  } const cases[] = {
+      {Qt::CTRL | Qt::Key_S, "QFileDialog", "none"},
+      {Qt::CTRL | Qt::Key_P, "QPrintDialog", "none"},
+      {QKeyCombination(Qt::Key_F1), "vobix::CHelpDlg", "vobix::CHelpDlg"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(QKeySequence(c.key).toString().toStdString());
+    w.world.app.SelectNote(0);
+    EXPECT_EQ(ModalOpenedByKey(*w.frame, c.key), c.withNote);
+    w.world.app.SelectNote(-1);
+    EXPECT_EQ(ModalOpenedByKey(*w.frame, c.key), c.withoutNote);
+  }
+  EXPECT_EQ(w.world.messages.messages(), std::vector<std::string>{});
+  EXPECT_TRUE(w.frame->isVisible());
+  w.frame->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w.frame.get()));
+  QTest::keyClick(w.frame.get(), Qt::Key_Q, Qt::ControlModifier);
+  EXPECT_FALSE(w.frame->isVisible()) << "Ctrl+Q closes the window as Exit does";
+}
+
+TEST(DesktopKeys, MenusShowTheKeyBesideEachItemThatHasOne) {
+  AppWorld world;
+  CMainFrame frame(world.app);
+  frame.LoadFrame();
+  QStringList shown;
+  for (QAction* menu : frame.menuBar()->actions()) {
+    for (QAction* item : menu->menu()->actions()) {
+      if (item->isSeparator()) continue;
+      const QString text = item->text();
+      const qsizetype tab = text.indexOf(u'\t');
+      shown << (tab < 0 ? QStringLiteral("-") : text.mid(tab + 1));
+    }
+  }
+  EXPECT_EQ(shown, (QStringList{"Ctrl+S", "Ctrl+P", "Ctrl+Q", "Ctrl+C", "-", "-", "Home", "Left", "Right",
+                                "End", "F1", "-"}));
+  // The item's own text stays as it was, up to its tab.
+  for (const CommandSpec& command : CommandTable()) {
+    const QString text = frame.action(command.id)->text();
+    const QString base = QString::fromUtf8(command.menuText).section(u'\t', 0, 0);
+    EXPECT_EQ(text.section(u'\t', 0, 0), base);
+  }
+  // Every hint is a key that reaches that command.
+  for (const CommandSpec& command : CommandTable()) {
+    if (*command.keyHint == '\0') continue;
+    bool reaches = false;
+    for (const auto& table : {AcceleratorTable(), DesktopKeyTable()}) {
+      for (const AcceleratorSpec& key : table) {
+        reaches = reaches || (key.command == command.id &&
+                              QKeySequence(QString::fromLatin1(key.keys)) ==
+                                  QKeySequence(QString::fromLatin1(command.keyHint)));
+      }
+    }
+    EXPECT_TRUE(reaches) << command.keyHint;
+  }
+}
+
+void Drop(CMainFrame& frame, const QList<QUrl>& urls) {
+  QMimeData data;
+  data.setUrls(urls);
+  const QPointF at(frame.width() / 2.0, frame.height() / 2.0);
+  QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&frame, &enter);
+  ASSERT_TRUE(enter.isAccepted());
+  QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&frame, &drop);
+  ASSERT_TRUE(drop.isAccepted());
+  QApplication::processEvents();
+}
+
+TEST(OpenedFileFrame, ADroppedFileOpensWithoutTheUserBar) {
+  FrameWorld w;
+  w.Start({{"Zoe", FrameWorld::Ids(4)}, {"Adam", FrameWorld::Ids(3)}}, "Zoe");
+  ASSERT_TRUE(w.ok);
+  ASSERT_NE(w.frame->userBar(), nullptr);
+  EXPECT_EQ(w.frame->windowTitle(), QStringLiteral("Vobix! Viewer"));
+  const std::string copy = w.world.dir / "from the old PC/VobixNotes.dat";
+  AppWorld::writeNotes(copy, {21, 22});
+
+  // Something that is no file is refused.
+  QMimeData text;
+  text.setText(QStringLiteral("hello"));
+  QDragEnterEvent refused(QPoint(5, 5), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+  refused.setAccepted(false);
+  QApplication::sendEvent(w.frame.get(), &refused);
+  EXPECT_FALSE(refused.isAccepted());
+
+  Drop(*w.frame, {QUrl(QStringLiteral("https://www.tarnwick.example/x.dat")),
+                  QUrl::fromLocalFile(QString::fromStdString(copy))});
+  CVobixViewerApp& app = w.world.app;
+  EXPECT_EQ(app.GetCurrentFile(), copy);
+  EXPECT_EQ(app.NoteCount(), 2);
+  EXPECT_EQ(app.m_nCurrentNote, 0);
+  EXPECT_FALSE(w.frame->userBar()->isVisible());
+  EXPECT_EQ(w.frame->windowTitle(), QStringLiteral("Vobix! Viewer - VobixNotes.dat"));
+  EXPECT_TRUE(w.frame->view()->lastFit().has_value());
+  EXPECT_TRUE(w.world.messages.messages().empty());
+
+  // A file that does not open: the store's message with its path.
+  const std::string missing = w.world.dir / "gone.pdb";
+  Drop(*w.frame, {QUrl::fromLocalFile(QString::fromStdString(missing))});
+  EXPECT_EQ(w.world.messages.messages(),
+            std::vector<std::string>{"Cannot Open Vobix Image File \"" + missing + "\""});
+  EXPECT_EQ(w.frame->windowTitle(), QStringLiteral("Vobix! Viewer - gone.pdb"));
+  EXPECT_FALSE(w.frame->view()->lastFit().has_value());
+}
+
+TEST(OpenedFileFrame, AFileNamedAtStartupTitlesTheWindowAndHasNoUserBar) {
+  AppWorld world;
+  world.writeUsers({{"Zoe", true}, {"Adam", true}});
+  world.writeRegistryFor("Zoe");
+  const std::string copy = world.dir / "VobixNotes.dat";
+  AppWorld::writeNotes(copy, {1, 2, 3});
+  world.app.InitInstanceBeforeWindow(copy);
+  CMainFrame frame(world.app);
+  frame.LoadFrame();
+  EXPECT_EQ(frame.windowTitle(), QStringLiteral("Vobix! Viewer - VobixNotes.dat"));
+  EXPECT_EQ(frame.userBar(), nullptr);
+  frame.UpdateCommandStates();
+  EXPECT_EQ(frame.notePane()->text(), QStringLiteral(" Note 1 Of 3 "));
+}
+
+}  // namespace
+}  // namespace vobix
