@@ -21,8 +21,8 @@ constexpr std::array kOptions{
     OptionRow{"--version", CommandAction::kVersion, "print the version and exit"},
 };
 
-// How many operands the viewer takes.
-constexpr std::size_t kMaxOperands = 0;
+// How many operands the viewer takes: the note file to show.
+constexpr std::size_t kMaxOperands = 1;
 
 const OptionRow* FindOption(std::string_view arg) {
   for (const OptionRow& row : kOptions) {
@@ -67,15 +67,22 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
   if (line.error.empty() && line.operands.size() > kMaxOperands) {
     line.error = "unexpected argument '" + line.operands[kMaxOperands] + "'";
   }
+  if (line.error.empty() && !line.operands.empty() && line.operands.front().empty()) {
+    line.error = "the note file's name is empty";
+  }
   if (!line.error.empty()) line.action = CommandAction::kUsageError;
   return line;
 }
 
 std::string UsageText(std::string_view program) {
-  std::string text = "Usage: " + std::string(program) + " [OPTION]\n";
+  std::string text = "Usage: " + std::string(program) + " [OPTION] [FILE]\n";
   text +=
       "Show the notes drawn on a handheld with Vobix! after a HotSync copied them to\n"
-      "this computer.\n\nOptions:\n";
+      "this computer, or the notes of the note file FILE.\n\n"
+      "  FILE\n"
+      "      a note database file to show in place of the synced notes: no settings\n"
+      "      or handheld users are looked for, and the file is watched for changes\n"
+      "\nOptions:\n";
   for (const OptionRow& row : kOptions) {
     text += "  " + std::string(row.name) + "\n";
     std::string_view help = row.help;

@@ -5,6 +5,9 @@
 #include <QByteArray>
 
 #include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
 
 #include "app/command_line.h"
 #include "app/vobix_viewer_app.h"
@@ -25,6 +28,15 @@ constexpr const char* kProgram = "vobix-viewer";
 bool DisplayAvailable() {
   if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) return true;
   return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+// The note file named on the command line, made absolute so that it stays
+// the same file whatever the working directory; empty for none.
+std::string NoteFileArgument(const vobix::CommandLine& line) {
+  if (line.operands.empty()) return {};
+  std::error_code ec;
+  const std::filesystem::path absolute = std::filesystem::absolute(line.operands.front(), ec);
+  return ec ? line.operands.front() : absolute.string();
 }
 
 }  // namespace
@@ -66,9 +78,10 @@ int main(int argc, char** argv) {
   vobix::DlLibraryLoader libraries;
   vobix::CVobixViewerApp app(vobix::AppPlatform{registry, profile, libraries, messages});
 
-  // Settings, discovery, users and the first load; a file that cannot be
-  // opened is reported now, before any window exists.
-  app.InitInstanceBeforeWindow();
+  // Settings, discovery, users and the first load (or the load of the file
+  // named on the command line); a file that cannot be opened is reported now,
+  // before any window exists.
+  app.InitInstanceBeforeWindow(NoteFileArgument(line));
 
   int loopExitCode = 0;
   {

@@ -28,9 +28,13 @@ TEST(CommandLine, ActionsAndErrors) {
       {{"--bogus"}, CommandAction::kUsageError, "unrecognized option '--bogus'"},
       {{"-x"}, CommandAction::kUsageError, "unrecognized option '-x'"},
       {{"--help=1"}, CommandAction::kUsageError, "unrecognized option '--help=1'"},
-      {{"notes.pdb"}, CommandAction::kUsageError, "unexpected argument 'notes.pdb'"},
-      {{"--", "--help"}, CommandAction::kUsageError, "unexpected argument '--help'"},
-      {{"-"}, CommandAction::kUsageError, "unexpected argument '-'"},
+      // One note file may be named; after "--" even one that looks like an option.
+      {{"notes.pdb"}, CommandAction::kRun, ""},
+      {{"notes.pdb", "more.pdb"}, CommandAction::kUsageError, "unexpected argument 'more.pdb'"},
+      {{"--", "--help"}, CommandAction::kRun, ""},
+      {{"-"}, CommandAction::kRun, ""},
+      {{""}, CommandAction::kUsageError, "the note file's name is empty"},
+      {{"--bogus", "notes.pdb"}, CommandAction::kUsageError, "unrecognized option '--bogus'"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.empty() ? "(none)" : c.args.front());
@@ -43,13 +47,19 @@ TEST(CommandLine, ActionsAndErrors) {
 TEST(CommandLine, TextsNameTheProgramAndEveryOption) {
   const std::string usage = UsageText("vobix-viewer");
   EXPECT_EQ(usage.rfind("Usage: vobix-viewer ", 0), 0u);
-  for (const char* option : {"--help", "--version"}) {
+  for (const char* option : {"--help", "--version", "[FILE]"}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   }
   EXPECT_EQ(VersionText("vobix-viewer").rfind("vobix-viewer (Vobix! Viewer) ", 0), 0u);
   EXPECT_EQ(UsageErrorText("vobix-viewer", Parse({"--bogus"})),
             "vobix-viewer: unrecognized option '--bogus'\n"
             "Try 'vobix-viewer --help' for more information.\n");
+}
+
+TEST(CommandLine, TheNoteFileIsTheOperand) {
+  EXPECT_EQ(Parse({"notes.pdb"}).operands, std::vector<std::string>{"notes.pdb"});
+  EXPECT_EQ(Parse({"--", "--help"}).operands, std::vector<std::string>{"--help"});
+  EXPECT_TRUE(Parse({}).operands.empty());
 }
 
 }  // namespace
