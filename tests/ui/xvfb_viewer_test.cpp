@@ -240,6 +240,78 @@ TEST(RealWindow, NoteAtTheFitScaleAndPlaceAndEndShowsTheLast) {
   EXPECT_NE(Differences(last, *ringAfter, *db.m_notes.front()), 0);
 }
 
+// A note file named on the command line: no setup at all, the title names
+// the file, and Space, Backspace and the wheel step through its notes.
+TEST(RealWindow, NamedFileOpensWithoutSetupAndSpaceBackspaceAndWheelStep) {
+  for (const char* tool : {"Xvfb", "xdotool", "import"}) {
+    if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
+  }
+  testing::TempDir dir;
+  const std::string root = dir.path();
+  const std::string folder = root + "/copied from the old PC";
+  std::filesystem::create_directories(folder);
+  const std::string noteFile = folder + "/VobixNotes.dat";
+  const std::string make = std::string(VOBIX_TEST_MAKE_SAMPLE) + " '" + noteFile + "' >/dev/null";
+  ASSERT_EQ(std::system(make.c_str()), 0);
+  CollectingMessageSink messages;
+  CVobixDatabase db;
+  FILETIME ft;
+  ASSERT_TRUE(db.Load(noteFile, &ft, messages));
+  ASSERT_GE(db.m_notes.size(), 3u);
+
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  Child xvfb({"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, {}, fds[1]);
+  close(fds[1]);
+  std::string number;
+  char c;
+  while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+  close(fds[0]);
+  ASSERT_FALSE(number.empty()) << "Xvfb did not start";
+  const std::string display = ":" + number;
+
+  // No settings file anywhere: discovery would find nothing.
+  Child viewer({VOBIX_TEST_VIEWER, noteFile},
+               {"DISPLAY=" + display, "VOBIX_REGISTRY_FILE=" + root + "/none.reg",
+                "XDG_CONFIG_HOME=" + root + "/config", "XDG_CONFIG_DIRS=" + root + "/none"});
+  std::string window;
+  for (int i = 0; i < 100 && window.empty(); ++i) {
+    std::this_thread::sleep_for(100ms);
+    window = RunShell("DISPLAY=" + display +
+                      " xdotool search --onlyvisible --name '^Vobix! Viewer - VobixNotes\\.dat$' 2>/dev/null | head -1");
+    while (!window.empty() && (window.back() == '\n' || window.back() == '\r')) window.pop_back();
+  }
+  ASSERT_FALSE(window.empty()) << "no window titled after the file";
+  std::this_thread::sleep_for(500ms);
+  const std::string shot = root + "/shot.png";
+  const QImage first = Screenshot(display, shot);
+  const std::optional<Ring> ring = FindRing(first);
+  ASSERT_TRUE(ring) << "no note on the screen (a message box in the way?)";
+  EXPECT_EQ(Differences(first, *ring, *db.m_notes[0]), 0);
+
+  const std::string mouse = " mousemove --window " + window + " " + std::to_string(ring->left + 20) + " " +
+                            std::to_string(ring->top + 20);
+  struct Step {
+    const char* what;
+    std::string xdotool;
+    std::size_t note;
+  } const steps[] = {
+      {"space", "key space", 1},
+      {"wheel down", mouse.substr(1) + " click 5", 2},
+      {"wheel up", "click 4", 1},
+      {"backspace", "key BackSpace", 0},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    RunShell("DISPLAY=" + display + " xdotool windowfocus --sync " + window + " " + step.xdotool + " 2>/dev/null");
+    std::this_thread::sleep_for(400ms);
+    const QImage now = Screenshot(display, shot);
+    const std::optional<Ring> at = FindRing(now);
+    ASSERT_TRUE(at);
+    EXPECT_EQ(Differences(now, *at, *db.m_notes[step.note]), 0);
+  }
+}
+
 }  // namespace
 }  // namespace vobix
 
