@@ -291,18 +291,28 @@ std::optional<QString> CMainFrame::DroppedFile(const QMimeData* data) {
   return std::nullopt;
 }
 
-void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {
-  if (DroppedFile(event->mimeData())) event->acceptProposedAction();
+bool CMainFrame::AcceptFileDrop(QDropEvent* event) {
+  if (!DroppedFile(event->mimeData())) return false;
+  // The file is only read: take it as a copy or a link, never as a move,
+  // which would let the program it came from delete it afterwards.
+  if ((event->possibleActions() & Qt::CopyAction) != 0) {
+    event->setDropAction(Qt::CopyAction);
+  } else if ((event->possibleActions() & Qt::LinkAction) != 0) {
+    event->setDropAction(Qt::LinkAction);
+  } else {
+    return false;
+  }
+  event->accept();
+  return true;
 }
 
-void CMainFrame::dragMoveEvent(QDragMoveEvent* event) {
-  if (DroppedFile(event->mimeData())) event->acceptProposedAction();
-}
+void CMainFrame::dragEnterEvent(QDragEnterEvent* event) { AcceptFileDrop(event); }
+
+void CMainFrame::dragMoveEvent(QDragMoveEvent* event) { AcceptFileDrop(event); }
 
 void CMainFrame::dropEvent(QDropEvent* event) {
+  if (!AcceptFileDrop(event)) return;
   const std::optional<QString> file = DroppedFile(event->mimeData());
-  if (!file) return;
-  event->acceptProposedAction();
   // Opened once the drop has ended: a message box inside the drop would hold
   // the program the file came from until it is closed.
   const std::string path = file->toStdString();

@@ -117,6 +117,8 @@ class CMainFrame final : public QMainWindow, public MainWindow {
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
+  // Accepts a drag that carries a local file, as a copy or a link.
+  static bool AcceptFileDrop(QDropEvent* event);
 
  private:
   void CreateActions();

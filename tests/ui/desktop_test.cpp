@@ -171,16 +171,21 @@ TEST(DesktopKeys, MenusShowTheKeyBesideEachItemThatHasOne) {
   }
 }
 
+// Drops as a file manager does, offering to move the file too: the viewer
+// takes a copy, so that the file manager leaves the file where it is.
 void Drop(CMainFrame& frame, const QList<QUrl>& urls) {
   QMimeData data;
   data.setUrls(urls);
   const QPointF at(frame.width() / 2.0, frame.height() / 2.0);
-  QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  const Qt::DropActions offered = Qt::MoveAction | Qt::CopyAction | Qt::LinkAction;
+  QDragEnterEvent enter(at.toPoint(), offered, &data, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(&frame, &enter);
   ASSERT_TRUE(enter.isAccepted());
-  QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  EXPECT_EQ(enter.dropAction(), Qt::CopyAction);
+  QDropEvent drop(at, offered, &data, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(&frame, &drop);
   ASSERT_TRUE(drop.isAccepted());
+  EXPECT_EQ(drop.dropAction(), Qt::CopyAction);
   QApplication::processEvents();
 }
 
@@ -200,6 +205,13 @@ TEST(OpenedFileFrame, ADroppedFileOpensWithoutTheUserBar) {
   refused.setAccepted(false);
   QApplication::sendEvent(w.frame.get(), &refused);
   EXPECT_FALSE(refused.isAccepted());
+  // Nor is a file offered only to be moved.
+  QMimeData moved;
+  moved.setUrls({QUrl::fromLocalFile(QString::fromStdString(copy))});
+  QDragEnterEvent moveOnly(QPoint(5, 5), Qt::MoveAction, &moved, Qt::LeftButton, Qt::NoModifier);
+  moveOnly.setAccepted(false);
+  QApplication::sendEvent(w.frame.get(), &moveOnly);
+  EXPECT_FALSE(moveOnly.isAccepted());
 
   Drop(*w.frame, {QUrl(QStringLiteral("https://www.tarnwick.example/x.dat")),
                   QUrl::fromLocalFile(QString::fromStdString(copy))});
