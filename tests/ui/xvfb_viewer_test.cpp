@@ -312,6 +312,82 @@ TEST(RealWindow, NamedFileOpensWithoutSetupAndSpaceBackspaceAndWheelStep) {
   }
 }
 
+// A note file dragged from another program (as a file manager drags one) and
+// dropped on the window: it opens, the title names it, and it is taken as a
+// copy, so the file stays where it was.
+TEST(RealWindow, DroppedFileOpensAndStaysWhereItWas) {
+  for (const char* tool : {"Xvfb", "xdotool", "import"}) {
+    if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
+  }
+  testing::TempDir dir;
+  const std::string root = dir.path();
+  const std::string first = root + "/VobixNotes.dat";
+  const std::string dropped = root + "/Dropped Notes.dat";
+  for (const std::string& cmd :
+       {std::string(VOBIX_TEST_MAKE_SAMPLE) + " '" + first + "' >/dev/null",
+        std::string(VOBIX_TEST_MAKE_SAMPLE) + " '" + dropped + "' --notes 3 --variant other >/dev/null"}) {
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+  }
+  CollectingMessageSink messages;
+  CVobixDatabase db;
+  FILETIME ft;
+  ASSERT_TRUE(db.Load(dropped, &ft, messages));
+  ASSERT_EQ(db.m_notes.size(), 3u);
+
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  Child xvfb({"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, {}, fds[1]);
+  close(fds[1]);
+  std::string number;
+  char c;
+  while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+  close(fds[0]);
+  ASSERT_FALSE(number.empty()) << "Xvfb did not start";
+  const std::string display = ":" + number;
+
+  Child viewer({VOBIX_TEST_VIEWER, first},
+               {"DISPLAY=" + display, "VOBIX_REGISTRY_FILE=" + root + "/none.reg",
+                "XDG_CONFIG_HOME=" + root + "/config"});
+  // The source tells on its standard output what the drop took.
+  const std::string taken = root + "/taken.txt";
+  const int out = open(taken.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(out, 0);
+  Child source({"sh", "-c", "exec \"$0\" \"$1\" >&3", VOBIX_TEST_DRAG_SOURCE, dropped}, {"DISPLAY=" + display}, out);
+  close(out);
+  const auto windowNamed = [&](const std::string& pattern) {
+    std::string window;
+    for (int i = 0; i < 100 && window.empty(); ++i) {
+      std::this_thread::sleep_for(100ms);
+      window = RunShell("DISPLAY=" + display + " xdotool search --onlyvisible --name '" + pattern +
+                        "' 2>/dev/null | head -1");
+      while (!window.empty() && (window.back() == '\n' || window.back() == '\r')) window.pop_back();
+    }
+    return window;
+  };
+  ASSERT_FALSE(windowNamed("^Vobix! Viewer - VobixNotes\\.dat$").empty());
+  ASSERT_FALSE(windowNamed("^drag source$").empty());
+  std::this_thread::sleep_for(500ms);
+
+  // Press on the source (at 860, 600), drag over the viewer's window at the
+  // top left, let go.
+  RunShell("DISPLAY=" + display +
+           " xdotool mousemove 900 640 mousedown 1 sleep 0.3 mousemove 600 500 sleep 0.3 mousemove 200 250"
+           " sleep 0.3 mousemove 180 240 sleep 0.3 mouseup 1 2>/dev/null");
+  EXPECT_FALSE(windowNamed("^Vobix! Viewer - Dropped Notes\\.dat$").empty()) << "the title does not name the file";
+  std::this_thread::sleep_for(500ms);
+  const QImage shot = Screenshot(display, root + "/shot.png");
+  const std::optional<Ring> ring = FindRing(shot);
+  ASSERT_TRUE(ring);
+  EXPECT_EQ(Differences(shot, *ring, *db.m_notes[0]), 0);
+  std::string took;
+  for (int i = 0; i < 20 && took.empty(); ++i) {
+    std::this_thread::sleep_for(100ms);
+    took = RunShell("cat '" + taken + "'");
+  }
+  EXPECT_EQ(took, "copy\n");
+  EXPECT_TRUE(std::filesystem::exists(dropped));
+}
+
 }  // namespace
 }  // namespace vobix
 
