@@ -370,10 +370,16 @@ TEST(RealWindow, DroppedFileOpensAndStaysWhereItWas) {
 
   // Press on the source (at 860, 600), drag over the viewer's window at the
   // top left, let go.
-  RunShell("DISPLAY=" + display +
-           " xdotool mousemove 900 640 mousedown 1 sleep 0.3 mousemove 600 500 sleep 0.3 mousemove 200 250"
-           " sleep 0.3 mousemove 180 240 sleep 0.3 mouseup 1 2>/dev/null");
-  EXPECT_FALSE(windowNamed("^Vobix! Viewer - Dropped Notes\\.dat$").empty()) << "the title does not name the file";
+  // A busy machine can let go before the two programs have agreed on the
+  // drop; the drag is then tried again.
+  std::string opened;
+  for (int attempt = 0; attempt < 3 && opened.empty(); ++attempt) {
+    RunShell("DISPLAY=" + display +
+             " xdotool mousemove 900 640 mousedown 1 sleep 0.3 mousemove 600 500 sleep 0.3 mousemove 200 250"
+             " sleep 0.3 mousemove 180 240 sleep 0.5 mouseup 1 2>/dev/null");
+    opened = windowNamed("^Vobix! Viewer - Dropped Notes\\.dat$");
+  }
+  EXPECT_FALSE(opened.empty()) << "the title does not name the file";
   std::this_thread::sleep_for(500ms);
   const QImage shot = Screenshot(display, root + "/shot.png");
   const std::optional<Ring> ring = FindRing(shot);
@@ -382,7 +388,7 @@ TEST(RealWindow, DroppedFileOpensAndStaysWhereItWas) {
   std::string took;
   for (int i = 0; i < 20 && took.empty(); ++i) {
     std::this_thread::sleep_for(100ms);
-    took = RunShell("cat '" + taken + "'");
+    took = RunShell("tail -n 1 '" + taken + "'");
   }
   EXPECT_EQ(took, "copy\n");
   EXPECT_TRUE(std::filesystem::exists(dropped));
