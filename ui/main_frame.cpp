@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QFrame>
 #include <QKeySequence>
@@ -278,7 +279,10 @@ void CMainFrame::OnCommand(int id) {
 void CMainFrame::UpdateTitle() {
   QString title = QString::fromUtf8(kAppTitle);
   if (m_app.IsOpenedDirectly()) {
-    title += QStringLiteral(" - ") + QFileInfo(QString::fromStdString(m_app.GetCurrentFile())).fileName();
+    const QString path = QFile::decodeName(QByteArray::fromStdString(m_app.GetCurrentFile()));
+    // A name that ends in a separator has no file name of its own.
+    const QString name = QFileInfo(path).fileName();
+    title += QStringLiteral(" - ") + (name.isEmpty() ? path : name);
   }
   setWindowTitle(title);
 }
@@ -315,7 +319,7 @@ void CMainFrame::dropEvent(QDropEvent* event) {
   const std::optional<QString> file = DroppedFile(event->mimeData());
   // Opened once the drop has ended: a message box inside the drop would hold
   // the program the file came from until it is closed.
-  const std::string path = file->toStdString();
+  const std::string path = QFile::encodeName(*file).toStdString();
   QMetaObject::invokeMethod(this, [this, path] { OpenNoteFile(path); }, Qt::QueuedConnection);
 }
 

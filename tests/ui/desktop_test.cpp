@@ -233,6 +233,24 @@ TEST(OpenedFileFrame, ADroppedFileOpensWithoutTheUserBar) {
   EXPECT_FALSE(w.frame->view()->lastFit().has_value());
 }
 
+TEST(OpenedFileFrame, TheTitleNamesTheFileOrElseThePath) {
+  struct Case {
+    std::string path;
+    const char* title;
+  } const cases[] = {
+      {"/home/ann/old pc/VobixNotes.dat", "Vobix! Viewer - VobixNotes.dat"},
+      {"/home/ann/notes/", "Vobix! Viewer - /home/ann/notes/"},
+  };
+  for (const Case& c : cases) {
+    AppWorld world;
+    world.app.OpenNoteFile(c.path);
+    world.messages.clear();
+    CMainFrame frame(world.app);
+    frame.LoadFrame();
+    EXPECT_EQ(frame.windowTitle(), QString::fromUtf8(c.title));
+  }
+}
+
 TEST(OpenedFileFrame, AFileNamedAtStartupTitlesTheWindowAndHasNoUserBar) {
   AppWorld world;
   world.writeUsers({{"Zoe", true}, {"Adam", true}});
