@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bitmap/dib.h"
+#include "platform/careful_save.h"
 #include "platform/object.h"
 
 namespace vobix {
@@ -48,9 +49,13 @@ class CVobixBitmap final : public CObject {
 
   static constexpr std::uint64_t kMaxImageBytes = 16u * 1024u * 1024u;
 
-  // Writes the bitmap as a .bmp file, replacing any file at path only once
-  // every byte has been written. Failures are shown on `messages`.
-  void WriteBmp(const std::string& path, MessageSink& messages) const;
+  // Writes the bitmap as a .bmp file at path, as SaveFileCarefully saves:
+  // through a temporary file and a rename where that keeps the file's
+  // identity, else in place. Failures are shown on `messages`; returns true
+  // when the file was written. kNoFlush leaves flushing to the caller (a
+  // batch of files synced once at its end).
+  bool WriteBmp(const std::string& path, MessageSink& messages,
+                SaveDurability durability = SaveDurability::kFlushToDisk) const;
 
   // The .bmp file's bytes (file header, info block, pixel rows).
   [[nodiscard]] std::vector<std::uint8_t> BmpFileBytes() const;

@@ -1,4 +1,5 @@
 #include <dirent.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -170,17 +172,39 @@ TEST(WriteBmp, CannotCreate) {
   EXPECT_TRUE(folderEntries(dir.path()).empty());
 }
 
-// Runs WriteBmp in a child process whose files may not grow past `limit`
-// bytes, so that one of the writes fails whoever runs the test. Returns the
-// messages the child saw.
-std::vector<std::string> writeWithSizeLimit(const CVobixBitmap& b, const std::string& path,
-                                            rlim_t limit) {
+// Who runs a save in the tests below: the test's own user, or (when the
+// tests run as root) the unprivileged user nobody as well.
+struct Writer {
+  const char* name;
+  uid_t uid;
+  gid_t gid;
+};
+
+constexpr uid_t kNobody = 65534;
+
+std::vector<Writer> writers() {
+  std::vector<Writer> w{{::geteuid() == 0 ? "root" : "this user", ::geteuid(), ::getegid()}};
+  if (::geteuid() == 0) w.push_back({"nobody", kNobody, kNobody});
+  return w;
+}
+
+// Runs WriteBmp in a child process as `writer`, whose files may not grow past
+// `limit` bytes, with the umask 022. Returns the messages the child saw, or
+// a line saying how the child failed.
+std::vector<std::string> writeInChild(const CVobixBitmap& b, const std::string& path,
+                                      const Writer& writer, rlim_t limit = RLIM_INFINITY) {
   int fds[2];
   if (::pipe(fds) != 0) return {"pipe failed"};
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::close(fds[0]);
+    ::alarm(30);  // a save that blocks fails the test instead of hanging it
     ::signal(SIGXFSZ, SIG_IGN);
+    if (writer.uid != ::geteuid() &&
+        (::setgroups(0, nullptr) != 0 || ::setgid(writer.gid) != 0 || ::setuid(writer.uid) != 0)) {
+      ::_exit(3);
+    }
+    ::umask(022);
     const rlimit rl{limit, limit};
     ::setrlimit(RLIMIT_FSIZE, &rl);
     CollectingMessageSink sink;
@@ -198,6 +222,7 @@ std::vector<std::string> writeWithSizeLimit(const CVobixBitmap& b, const std::st
   ::close(fds[0]);
   int status = 0;
   ::waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return {"child failed: " + std::to_string(status)};
   std::vector<std::string> messages;
   for (std::size_t start = 0, end; (end = out.find('\n', start)) != std::string::npos; start = end + 1) {
     messages.push_back(out.substr(start, end - start));
@@ -205,11 +230,15 @@ std::vector<std::string> writeWithSizeLimit(const CVobixBitmap& b, const std::st
   return messages;
 }
 
+std::vector<std::string> writeWithSizeLimit(const CVobixBitmap& b, const std::string& path,
+                                            rlim_t limit) {
+  return writeInChild(b, path, writers().front(), limit);
+}
+
 TEST(WriteBmp, FailedWriteKeepsTheOldFile) {
   TempFolder dir;
   const std::string path = dir.path() + "/note.bmp";
   const Bytes old(3000, 0x5A);
-  ASSERT_TRUE(writer::writeFile(path, old));
   auto b = makeBitmap(160, 124, 8);
   struct Case {
     rlim_t limit;
@@ -220,25 +249,192 @@ TEST(WriteBmp, FailedWriteKeepsTheOldFile) {
       {100, "Failed to write the BITMAPINFO  to bmp file"},
       {5000, "Failed to write colour indices array"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.message);
-    EXPECT_EQ(writeWithSizeLimit(*b, path, c.limit), std::vector<std::string>{c.message});
-    EXPECT_EQ(readFile(path), old);
-    EXPECT_EQ(folderEntries(dir.path()), std::vector<std::string>{"note.bmp"});
+  // A file of one name is replaced through a temporary file, a hard-linked
+  // one in place: neither loses its old contents to a failed save.
+  for (const bool linked : {false, true}) {
+    const std::string other = dir.path() + "/other name.bmp";
+    ::unlink(other.c_str());
+    ASSERT_TRUE(writer::writeFile(path, old));
+    if (linked) {
+      ASSERT_EQ(::link(path.c_str(), other.c_str()), 0);
+    }
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.message) + (linked ? ", hard-linked" : ""));
+      EXPECT_EQ(writeWithSizeLimit(*b, path, c.limit), std::vector<std::string>{c.message});
+      EXPECT_EQ(readFile(path), old);
+      if (linked) {
+        EXPECT_EQ(readFile(other), old);
+      }
+      EXPECT_EQ(folderEntries(dir.path()).size(), linked ? 2u : 1u);
+    }
   }
 }
 
-TEST(WriteBmp, UnwritableFolderKeepsTheOldFile) {
-  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
-  TempFolder dir;
-  const std::string path = dir.path() + "/note.bmp";
-  ASSERT_TRUE(writer::writeFile(path, Bytes(10, 1)));
-  ::chmod(dir.path().c_str(), 0555);
-  CollectingMessageSink sink;
-  makeBitmap(16, 2, 1)->WriteBmp(path, sink);
-  ::chmod(dir.path().c_str(), 0755);
-  EXPECT_EQ(sink.messages(), std::vector<std::string>{"Failed to create file for bmp write"});
-  EXPECT_EQ(readFile(path), Bytes(10, 1));
+// What a save finds at its path, made by the test's user (root can make
+// files of other owners), and what it must leave behind.
+struct SaveCase {
+  const char* name;
+  bool needsRoot;  // the situation needs a second owner
+  // Builds the situation in the empty folder `dir`, which the writer owns,
+  // and returns the path to save to. `other` is a user who is not the writer.
+  std::function<std::string(const std::string& dir, const Writer& writer, uid_t other)> setup;
+  // Where the new bytes must land (a link's target); empty for the save path.
+  const char* written;
+  // Refused with "Failed to create file for bmp write" and nothing changed;
+  // `rootRefused` for root, who may write any file.
+  bool refused;
+  bool rootRefused;
+  // The file keeps its inode, and with it every other name, its owner and
+  // its permissions.
+  bool keepsIdentity;
+  const char* otherName;  // a second name that must show the new bytes too
+};
+
+void makeFile(const std::string& path, uid_t owner, mode_t mode) {
+  ASSERT_TRUE(writer::writeFile(path, Bytes(5000, 0x33)));
+  // Root gives the file its owner's group too (nobody's is 65534).
+  const gid_t group = ::geteuid() != 0 ? static_cast<gid_t>(-1) : owner == 0 ? 0 : kNobody;
+  ASSERT_EQ(::chown(path.c_str(), owner, group), 0);
+  ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+}
+
+TEST(WriteBmp, SavesLikeACarefulEditor) {
+  using W = const Writer&;
+  using S = const std::string&;
+  const SaveCase cases[] = {
+      {"new file", false, [](S d, W, uid_t) { return d + "/new.bmp"; }, "", false, false, false, ""},
+      {"own file", false,
+       [](S d, W w, uid_t) {
+         makeFile(d + "/own.bmp", w.uid, 0640);
+         return d + "/own.bmp";
+       },
+       "", false, false, false, ""},
+      {"hard-linked file", false,
+       [](S d, W w, uid_t) {
+         makeFile(d + "/a.bmp", w.uid, 0644);
+         EXPECT_EQ(::link((d + "/a.bmp").c_str(), (d + "/b.bmp").c_str()), 0);
+         return d + "/a.bmp";
+       },
+       "", false, false, true, "b.bmp"},
+      {"writable file in a read-only folder", false,
+       [](S d, W w, uid_t) {
+         makeFile(d + "/ro.bmp", w.uid, 0644);
+         ::chmod(d.c_str(), 0555);
+         return d + "/ro.bmp";
+       },
+       "", false, false, true, ""},
+      {"another user's writable file in a sticky folder", true,
+       [](S d, W, uid_t other) {
+         ::chown(d.c_str(), 0, 0);
+         ::chmod(d.c_str(), 01777);
+         makeFile(d + "/theirs.bmp", other, 0666);
+         return d + "/theirs.bmp";
+       },
+       "", false, false, true, ""},
+      {"another user's read-only file in a writable folder", true,
+       [](S d, W, uid_t other) {
+         ::chmod(d.c_str(), 0777);
+         makeFile(d + "/theirs.bmp", other, 0644);
+         return d + "/theirs.bmp";
+       },
+       "", true, false, true, ""},
+      {"own read-only file", false,
+       [](S d, W w, uid_t) {
+         makeFile(d + "/locked.bmp", w.uid, 0444);
+         return d + "/locked.bmp";
+       },
+       "", true, false, false, ""},
+      {"link to a file", false,
+       [](S d, W w, uid_t) {
+         makeFile(d + "/real.bmp", w.uid, 0644);
+         EXPECT_EQ(::symlink("real.bmp", (d + "/link.bmp").c_str()), 0);
+         return d + "/link.bmp";
+       },
+       "real.bmp", false, false, false, ""},
+      {"dangling link", false,
+       [](S d, W, uid_t) {
+         EXPECT_EQ(::symlink("made.bmp", (d + "/link.bmp").c_str()), 0);
+         return d + "/link.bmp";
+       },
+       "made.bmp", false, false, false, ""},
+      {"dangling link into a missing folder", false,
+       [](S d, W, uid_t) {
+         EXPECT_EQ(::symlink("missing/made.bmp", (d + "/link.bmp").c_str()), 0);
+         return d + "/link.bmp";
+       },
+       "", true, true, false, ""},
+      {"folder", false,
+       [](S d, W, uid_t) {
+         EXPECT_EQ(::mkdir((d + "/sub.bmp").c_str(), 0755), 0);
+         return d + "/sub.bmp";
+       },
+       "", true, true, false, ""},
+      {"FIFO", false,
+       [](S d, W, uid_t) {
+         EXPECT_EQ(::mkfifo((d + "/pipe.bmp").c_str(), 0666), 0);
+         return d + "/pipe.bmp";
+       },
+       "", true, true, false, ""},
+  };
+  auto b = makeBitmap(160, 124, 8);
+  const Bytes expected = b->BmpFileBytes();
+  TempFolder base;
+  ::chmod(base.path().c_str(), 0755);
+  int n = 0;
+  for (const Writer& w : writers()) {
+    const uid_t other = w.uid == 0 ? kNobody : 0;
+    for (const SaveCase& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + ", saved by " + w.name);
+      if (c.needsRoot && ::geteuid() != 0) continue;
+      const std::string dir = base.path() + "/" + std::to_string(++n);
+      ASSERT_EQ(::mkdir(dir.c_str(), 0755), 0);
+      ASSERT_EQ(::chown(dir.c_str(), w.uid, w.gid), 0);
+      const std::string path = c.setup(dir, w, other);
+      const std::string landed = *c.written ? dir + "/" + c.written : path;
+      struct stat before {};
+      const bool existed = ::stat(landed.c_str(), &before) == 0;
+      const Bytes old = existed && S_ISREG(before.st_mode) ? readFile(landed) : Bytes();
+      struct stat linkBefore {};
+      ::lstat(path.c_str(), &linkBefore);
+
+      const auto messages = writeInChild(*b, path, w);
+      ::chmod(dir.c_str(), 0755);
+
+      const bool refused = w.uid == 0 ? c.rootRefused : c.refused;
+      struct stat after {};
+      ASSERT_EQ(::stat(landed.c_str(), &after) == 0, existed || !refused);
+      if (refused) {
+        EXPECT_EQ(messages, std::vector<std::string>{"Failed to create file for bmp write"});
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        if (S_ISREG(before.st_mode)) {
+          EXPECT_EQ(readFile(landed), old);
+        }
+        EXPECT_EQ(after.st_mode, before.st_mode);
+      } else {
+        EXPECT_TRUE(messages.empty()) << messages.front();
+        EXPECT_EQ(readFile(landed), expected);
+        if (existed) {
+          EXPECT_EQ(after.st_mode, before.st_mode);
+          EXPECT_EQ(after.st_uid, before.st_uid);
+          EXPECT_EQ(after.st_gid, before.st_gid);
+        } else {
+          EXPECT_EQ(after.st_mode & 07777, 0644u);
+          EXPECT_EQ(after.st_uid, w.uid);
+        }
+        if (c.keepsIdentity && (w.uid != 0 || c.needsRoot || *c.otherName)) {
+          EXPECT_EQ(after.st_ino, before.st_ino);
+        }
+        if (*c.otherName) {
+          EXPECT_EQ(readFile(dir + "/" + c.otherName), expected);
+        }
+      }
+      // A link stays a link, and no temporary file is left behind.
+      struct stat linkAfter {};
+      ASSERT_EQ(::lstat(path.c_str(), &linkAfter), 0);
+      EXPECT_EQ(S_ISLNK(linkAfter.st_mode), S_ISLNK(linkBefore.st_mode));
+      for (const std::string& name : folderEntries(dir)) EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+    }
+  }
 }
 
 }  // namespace

@@ -1,0 +1,292 @@
+#include "platform/careful_save.h"
+
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <optional>
+#include <vector>
+
+namespace vobix {
+namespace {
+
+using Parts = std::span<const std::span<const std::uint8_t>>;
+using Status = SaveResult::Status;
+
+constexpr int kMaxLinkHops = 40;  // as the kernel's own limit
+
+SaveResult writeFailed(std::size_t part) { return {Status::kWriteFailed, part, false}; }
+
+// The folder part of a path, with its trailing slash ("" for a bare name).
+std::string folderPrefix(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string folderOf(const std::string& path) {
+  const std::string prefix = folderPrefix(path);
+  return prefix.empty() ? std::string(".") : prefix;
+}
+
+// The name a chain of symbolic links ends at: the path itself when it is no
+// link, the missing name a dangling link points to. Empty when the chain
+// cannot be followed (a loop, an unreadable link).
+std::optional<std::string> followLinks(std::string path) {
+  for (int hop = 0; hop <= kMaxLinkHops; ++hop) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) {
+      if (errno == ENOENT) return path;
+      return std::nullopt;
+    }
+    if (!S_ISLNK(st.st_mode)) return path;
+    std::vector<char> buf(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
+    const ssize_t n = ::readlink(path.c_str(), buf.data(), buf.size());
+    if (n <= 0 || static_cast<std::size_t>(n) >= buf.size()) return std::nullopt;
+    std::string target(buf.data(), static_cast<std::size_t>(n));
+    path = target.front() == '/' ? target : folderPrefix(path) + target;
+  }
+  return std::nullopt;
+}
+
+bool sameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+bool writeAllAt(int fd, std::span<const std::uint8_t> bytes, off_t offset) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::pwrite(fd, bytes.data(), bytes.size(), offset);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) return false;
+    bytes = bytes.subspan(static_cast<std::size_t>(n));
+    offset += n;
+  }
+  return true;
+}
+
+// Makes room for every part before any byte is written, so that a full disk
+// or the file size limit is found while the old contents are still whole.
+// Returns the first part that does not fit, or nothing. On a failure the file
+// is cut back to `size`.
+std::optional<std::size_t> reserve(int fd, Parts parts, off_t size) {
+  rlimit limit{};
+  const bool limited = ::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY;
+  const off_t original = size;
+  bool canAllocate = true;
+  off_t end = 0;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    end += static_cast<off_t>(parts[i].size());
+    // Writing past the size limit would raise SIGXFSZ, which ends the program.
+    bool fits = !limited || static_cast<rlim_t>(end) <= limit.rlim_cur;
+    if (fits && canAllocate && end > size) {
+      if (::fallocate(fd, 0, size, end - size) == 0) {
+        size = end;
+      } else if (errno == EOPNOTSUPP || errno == ENOSYS) {
+        canAllocate = false;  // the file system cannot promise space; the writes will tell
+      } else {
+        fits = false;
+      }
+    }
+    if (!fits) {
+      if (size != original) (void)!::ftruncate(fd, original);
+      return i;
+    }
+  }
+  return std::nullopt;
+}
+
+// Closes fd, flushing a completely written file first when asked; true when
+// that went well. Data that cannot be flushed is a failed close as much as
+// close() failing.
+bool finish(int fd, SaveDurability durability, bool written) {
+  bool ok = !written || durability != SaveDurability::kFlushToDisk || ::fsync(fd) == 0;
+  if (::close(fd) != 0 && errno != EINTR) ok = false;
+  return ok;
+}
+
+void flushFolder(const std::string& path) {
+  const int dir = ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return;
+  (void)::fsync(dir);
+  ::close(dir);
+}
+
+// Creates a new file with a unique name beside `path`, with the usual
+// permissions (0666 less the umask). Returns its descriptor, or -1.
+int createTempBeside(const std::string& path, std::string* tempPath) {
+  const std::string dir = folderPrefix(path);
+  const std::string base = path.substr(dir.size());
+  if (base.empty()) return -1;
+  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::uint8_t random[8];
+    if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) return -1;
+    std::string name = dir + "." + base + ".";
+    for (std::uint8_t r : random) name += kAlphabet[r % (sizeof kAlphabet - 1)];
+    name += ".tmp";
+    int fd;
+    do {
+      fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd >= 0) {
+      *tempPath = std::move(name);
+      return fd;
+    }
+    if (errno != EEXIST) return -1;
+  }
+  return -1;
+}
+
+// Rewrites the open file fd in place. `created` says the save made it, so a
+// failure removes it again (under the name `name`).
+SaveResult writeInPlace(int fd, Parts parts, SaveDurability durability, bool created,
+                        const std::string& name) {
+  SaveResult result;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    ::close(fd);
+    return {Status::kCannotCreate};
+  }
+  if (const auto part = reserve(fd, parts, st.st_size)) {
+    result = writeFailed(*part);
+  } else {
+    off_t offset = 0;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+      if (!writeAllAt(fd, parts[i], offset)) {
+        result = writeFailed(i);
+        break;
+      }
+      offset += static_cast<off_t>(parts[i].size());
+    }
+    // The old file's tail goes only now that the new bytes are all in place.
+    if (result.status == Status::kSaved && st.st_size > offset && ::ftruncate(fd, offset) != 0) {
+      result.status = Status::kCloseFailed;
+    }
+  }
+  const bool written = result.status == Status::kSaved;
+  struct stat now {};
+  const bool stillOurs = created && !written && ::fstat(fd, &now) == 0;
+  if (!finish(fd, durability, written)) {
+    if (written) result.status = Status::kCloseFailed;
+    if (result.status == Status::kWriteFailed) result.closeFailedToo = true;
+  }
+  struct stat named {};
+  if (stillOurs && ::lstat(name.c_str(), &named) == 0 && sameFile(named, now)) ::unlink(name.c_str());
+  return result;
+}
+
+enum class TempOutcome { kDone, kFallBack };
+
+// Writes a new file beside `target` and renames it over `target`. With `old`
+// (the file it replaces) the new file takes its owner group and permissions,
+// and kFallBack says the rename route is closed and nothing was changed.
+TempOutcome writeThroughTemp(const std::string& target, Parts parts, SaveDurability durability,
+                             const struct stat* old, SaveResult* result) {
+  std::string tempPath;
+  const int fd = createTempBeside(target, &tempPath);
+  if (fd < 0) {
+    if (old != nullptr) return TempOutcome::kFallBack;
+    *result = {Status::kCannotCreate};
+    return TempOutcome::kDone;
+  }
+  if (old != nullptr) {
+    struct stat fresh {};
+    const bool groupKept = ::fstat(fd, &fresh) == 0 &&
+                           (fresh.st_gid == old->st_gid || ::fchown(fd, static_cast<uid_t>(-1), old->st_gid) == 0);
+    if (!groupKept || ::fchmod(fd, old->st_mode & 07777) != 0) {
+      ::close(fd);
+      ::unlink(tempPath.c_str());
+      return TempOutcome::kFallBack;
+    }
+  }
+  *result = {};
+  if (const auto part = reserve(fd, parts, 0)) {
+    *result = writeFailed(*part);
+  } else {
+    off_t offset = 0;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+      if (!writeAllAt(fd, parts[i], offset)) {
+        *result = writeFailed(i);
+        break;
+      }
+      offset += static_cast<off_t>(parts[i].size());
+    }
+  }
+  const bool written = result->status == Status::kSaved;
+  if (!finish(fd, durability, written)) {
+    if (written) result->status = Status::kCloseFailed;
+    else result->closeFailedToo = true;
+  }
+  if (result->status == Status::kSaved) {
+    if (::rename(tempPath.c_str(), target.c_str()) == 0) {
+      if (durability == SaveDurability::kFlushToDisk) flushFolder(target);
+      return TempOutcome::kDone;
+    }
+    ::unlink(tempPath.c_str());
+    if (old != nullptr) return TempOutcome::kFallBack;
+    *result = {Status::kCannotCreate};
+    return TempOutcome::kDone;
+  }
+  ::unlink(tempPath.c_str());
+  return TempOutcome::kDone;
+}
+
+// Whether replacing the file by a rename keeps what makes it that file: its
+// one name, its owner, a folder that lets us put a new file there, and no
+// access control list the new file would not carry.
+bool renameKeepsIdentity(int fd, const struct stat& st, const std::string& target) {
+  if (st.st_nlink != 1 || st.st_uid != ::geteuid()) return false;
+  if (::faccessat(AT_FDCWD, folderOf(target).c_str(), W_OK | X_OK, AT_EACCESS) != 0) return false;
+  if (::fgetxattr(fd, "system.posix_acl_access", nullptr, 0) > 0) return false;
+  struct stat named {};
+  return ::stat(target.c_str(), &named) == 0 && sameFile(named, st);
+}
+
+}  // namespace
+
+SaveResult SaveFileCarefully(const std::string& path, Parts parts, SaveDurability durability) {
+  SaveResult result;
+  if (path.empty() || path.back() == '/') return {Status::kCannotCreate};
+  struct stat linkSt {};
+  if (::lstat(path.c_str(), &linkSt) != 0) {
+    if (errno != ENOENT) return {Status::kCannotCreate};
+    writeThroughTemp(path, parts, durability, nullptr, &result);
+    return result;
+  }
+  const std::optional<std::string> target = followLinks(path);
+  if (!target) return {Status::kCannotCreate};
+
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    if (errno != ENOENT || !S_ISLNK(linkSt.st_mode)) return {Status::kCannotCreate};
+    // A dangling link: the file it names is made through it, as opening the
+    // link for writing does, so the rules for following links apply.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0) return {Status::kCannotCreate};
+    return writeInPlace(fd, parts, durability, true, *target);
+  }
+  // Only a regular file is replaced; a FIFO or a device is not opened at all.
+  if (!S_ISREG(st.st_mode)) return {Status::kCannotCreate};
+  // Opening the file for writing is the one true test that we may write it.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return {Status::kCannotCreate};
+  struct stat opened {};
+  if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+    ::close(fd);
+    return {Status::kCannotCreate};
+  }
+  if (renameKeepsIdentity(fd, opened, *target) &&
+      writeThroughTemp(*target, parts, durability, &opened, &result) == TempOutcome::kDone) {
+    ::close(fd);
+    return result;
+  }
+  return writeInPlace(fd, parts, durability, false, *target);
+}
+
+}  // namespace vobix

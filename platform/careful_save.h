@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+// Writing a file the way a careful editor saves: the old file survives a
+// failed save wherever the system allows it, and the file keeps its identity
+// (its other names, its owner, its permissions) across a successful one.
+
+namespace vobix {
+
+enum class SaveDurability {
+  kFlushToDisk,  // the file is on the disk when the save returns
+  kNoFlush,      // left to the system; for a batch of saves flushed once at its end
+};
+
+struct SaveResult {
+  enum class Status {
+    kSaved,
+    kCannotCreate,  // nothing was written: the path names no file we may write
+    kWriteFailed,   // writing part `failedPart` failed
+    kCloseFailed,   // every part was written but the file could not be finished
+  };
+  Status status = Status::kSaved;
+  std::size_t failedPart = 0;
+  bool closeFailedToo = false;  // with kWriteFailed: finishing the file failed as well
+};
+
+// Writes the concatenation of `parts` as the file at `path`.
+//
+// - A new file, and an existing one that only we own under its one name in a
+//   folder we may write, is written under a temporary name beside it and
+//   renamed over it once complete; a replaced file keeps its permissions.
+// - Where a rename would change the file's identity (a file with other hard
+//   links, a folder we cannot write, a file of another owner or carrying an
+//   access control list), the file is rewritten in place: the space for the
+//   new bytes is reserved first, the old bytes are overwritten and only then
+//   is the file cut to its new length.
+// - A symbolic link is written through; a dangling one creates its target.
+// - A folder, a FIFO, a device and a file we may not write are refused
+//   (kCannotCreate) without being opened for long or changed.
+SaveResult SaveFileCarefully(const std::string& path,
+                             std::span<const std::span<const std::uint8_t>> parts,
+                             SaveDurability durability);
+
+}  // namespace vobix
