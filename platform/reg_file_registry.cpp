@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -206,6 +207,33 @@ std::optional<std::optional<std::vector<std::uint8_t>>> ParseData(std::string_vi
   return std::nullopt;
 }
 
+// One value line of the wanted key: a folded name and its data, or nothing
+// for a removal.
+struct ValueOp {
+  std::string name;
+  std::optional<std::vector<std::uint8_t>> data;
+};
+
+// The values the operations leave, as importing them one after the other
+// would: the last operation on a name decides, a removal takes the value
+// away, and a value set again moves to the end of the key.
+RegKeyValues StandingValues(std::vector<ValueOp> ops) {
+  std::vector<std::size_t> order(ops.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&ops](std::size_t a, std::size_t b) { return ops[a].name < ops[b].name; });
+  std::vector<bool> stands(ops.size(), false);
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    const bool lastOfName = i + 1 == order.size() || ops[order[i + 1]].name != ops[order[i]].name;
+    if (lastOfName) stands[order[i]] = ops[order[i]].data.has_value();
+  }
+  RegKeyValues result;
+  for (std::size_t i = 0; i < ops.size(); ++i) {
+    if (stands[i]) result.values.emplace_back(std::move(ops[i].name), std::move(*ops[i].data));
+  }
+  return result;
+}
+
 class RegFileKey final : public RegistryKey {
  public:
   explicit RegFileKey(RegKeyValues values) : values_(std::move(values)) {}
@@ -255,7 +283,10 @@ std::optional<RegKeyValues> ParseRegFileKey(std::span<const std::uint8_t> bytes,
 
   bool keyFound = wanted.empty();
   bool inKey = false;
-  RegKeyValues result;
+  // Every assignment and removal of the key in file order; which of them
+  // stand is worked out once at the end, so a key of many values parses in
+  // time linear (with a sort) in their number.
+  std::vector<ValueOp> ops;
   std::string joined;
   while (nextLine(&line)) {
     std::string_view t = Trim(line);
@@ -283,7 +314,8 @@ std::optional<RegKeyValues> ParseRegFileKey(std::span<const std::uint8_t> bytes,
 
     // A hex value may go on over the following lines, each ending with '\'.
     joined.assign(t);
-    while (!joined.empty() && joined.back() == '\\' && joined.find("=hex") != std::string::npos) {
+    const bool hexValue = t.find("=hex") != std::string_view::npos;
+    while (hexValue && !joined.empty() && joined.back() == '\\') {
       joined.pop_back();
       std::string_view more;
       if (!nextLine(&more)) break;
@@ -306,17 +338,10 @@ std::optional<RegKeyValues> ParseRegFileKey(std::span<const std::uint8_t> bytes,
     auto data = ParseData(v.substr(1), unicodeFile);
     if (!data) continue;
 
-    auto& values = result.values;
-    for (auto it = values.begin(); it != values.end(); ++it) {
-      if (it->first == name) {
-        values.erase(it);
-        break;
-      }
-    }
-    if (data->has_value()) values.emplace_back(std::move(name), std::move(**data));
+    ops.push_back({std::move(name), std::move(*data)});
   }
   if (!keyFound) return std::nullopt;
-  return result;
+  return StandingValues(std::move(ops));
 }
 
 bool CopyRegValue(const std::vector<std::uint8_t>& data, char* buffer, std::uint32_t* size) {

@@ -128,6 +128,22 @@ TEST(RegFileParse, Utf16LittleEndianFileWithByteOrderMark) {
   EXPECT_EQ(*data, Sz("Vobix\xc3\xa9\xf0\x9f\x98\x80"));
 }
 
+// The values a key ends with, in their order, as importing the lines one
+// after the other leaves them: a value set again moves to the end, and a
+// removal takes away whatever came before it, whatever the letter case.
+TEST(RegFileParse, LaterLinesWinAndOrderFollowsTheLastSetting) {
+  const std::string file =
+      "REGEDIT4\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tarnwick\\Vobix!]\n"
+      "\"A\"=\"1\"\n\"b\"=\"2\"\n\"a\"=\"3\"\n\"C\"=\"4\"\n@=\"d\"\n"
+      "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Other]\n\"a\"=-\n"
+      "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tarnwick\\Vobix!]\n"
+      "\"B\"=-\n\"c\"=-\n\"C\"=\"5\"\n\"gone\"=-\n@=\"e\"\n";
+  const auto values = ParseRegFileKey(ToBytes(file), kAppKey);
+  ASSERT_TRUE(values.has_value());
+  std::vector<std::pair<std::string, Bytes>> expected{{"a", Sz("3")}, {"c", Sz("5")}, {"", Sz("e")}};
+  EXPECT_EQ(values->values, expected);
+}
+
 // RegQueryValueExA into a 256-byte buffer: the value and its zero must fit.
 TEST(RegFileParse, CopyIntoCallerBuffer) {
   struct Case {
