@@ -221,7 +221,9 @@ void MakeFolderWritable(const fs::path& folder, bool immutable) {
   fs::permissions(folder, fs::perms::owner_all);
 }
 
-TEST_F(SaveAsTest, UnwritableFolderKeepsTheOldFile) {
+// A writable file in a folder that takes no new names is rewritten in place,
+// as a careful editor saves it.
+TEST_F(SaveAsTest, UnwritableFolderGetsTheFileWrittenInPlace) {
   const fs::path folder = dir.path() / "locked";
   fs::create_directory(folder);
   const fs::path target = folder / "old.bmp";
@@ -234,9 +236,8 @@ TEST_F(SaveAsTest, UnwritableFolderKeepsTheOldFile) {
   dialog.answer = target.string();
   SaveCurrentNoteBitmap(*database, kNoteDepth8, dialog, messages);
   MakeFolderWritable(folder, immutable);
-  EXPECT_EQ(messages.messages(), std::vector<std::string>{"Failed to create file for bmp write"});
-  const std::vector<std::uint8_t> old = ReadFileBytes(target);
-  EXPECT_EQ(std::string(old.begin(), old.end()), "old contents");
+  EXPECT_TRUE(messages.messages().empty());
+  EXPECT_TRUE(ReadFileBytes(target) == FirstBitmapOf(kNoteDepth8).BmpFileBytes());
   EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
 }
 
