@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 
+#include "bitmap/export_image.h"
 #include "bitmap/vobix_bitmap.h"
 #include "platform/careful_save.h"
 #include "platform/message_sink.h"
@@ -43,32 +44,33 @@ std::span<const std::uint8_t> pixelBytes(const CVobixBitmap& b) {
 std::vector<std::uint8_t> CVobixBitmap::BmpFileBytes() const {
   std::vector<std::uint8_t> out;
   if (!m_pInfo) return out;
-  const auto pixels = pixelBytes(*this);
-  out.reserve(kFileHeaderSize + m_pInfo->InfoSize() + pixels.size());
-  const auto header = fileHeader(*m_pInfo);
+  const ExportDib dib = MakeExportDib(*m_pInfo, pixelBytes(*this));
+  out.reserve(kFileHeaderSize + dib.info.InfoSize() + dib.pixels.size());
+  const auto header = fileHeader(dib.info);
   out.insert(out.end(), header.begin(), header.end());
-  SerializeInfo(*m_pInfo, out);
-  out.insert(out.end(), pixels.begin(), pixels.end());
+  SerializeInfo(dib.info, out);
+  out.insert(out.end(), dib.pixels.begin(), dib.pixels.end());
   return out;
 }
 
 std::vector<std::uint8_t> CVobixBitmap::PackedDibBytes() const {
   std::vector<std::uint8_t> out;
   if (!m_pInfo) return out;
-  const auto pixels = pixelBytes(*this);
-  out.reserve(m_pInfo->InfoSize() + pixels.size());
-  SerializeInfo(*m_pInfo, out);
-  out.insert(out.end(), pixels.begin(), pixels.end());
+  const ExportDib dib = MakeExportDib(*m_pInfo, pixelBytes(*this));
+  out.reserve(dib.info.InfoSize() + dib.pixels.size());
+  SerializeInfo(dib.info, out);
+  out.insert(out.end(), dib.pixels.begin(), dib.pixels.end());
   return out;
 }
 
 bool CVobixBitmap::WriteBmp(const std::string& path, MessageSink& messages,
                            SaveDurability durability) const {
   if (!m_pInfo) return false;
-  const auto header = fileHeader(*m_pInfo);
+  const ExportDib dib = MakeExportDib(*m_pInfo, pixelBytes(*this));
+  const auto header = fileHeader(dib.info);
   std::vector<std::uint8_t> info;
-  SerializeInfo(*m_pInfo, info);
-  const std::span<const std::uint8_t> parts[] = {header, info, pixelBytes(*this)};
+  SerializeInfo(dib.info, info);
+  const std::span<const std::uint8_t> parts[] = {header, info, dib.pixels};
   static constexpr const char* kWriteMessages[] = {
       "Failed to write BITMAPFILEHEADER to bmp file",
       "Failed to write the BITMAPINFO  to bmp file",

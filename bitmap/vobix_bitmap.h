@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bitmap/dib.h"
+#include "bitmap/export_image.h"
 #include "platform/careful_save.h"
 #include "platform/object.h"
 
@@ -53,7 +54,9 @@ class CVobixBitmap final : public CObject {
   // through a temporary file and a rename where that keeps the file's
   // identity, else in place. Failures are shown on `messages`; returns true
   // when the file was written. kNoFlush leaves flushing to the caller (a
-  // batch of files synced once at its end).
+  // batch of files synced once at its end). Like the two byte forms below,
+  // it writes the export form of the DIB: a 2-bit DIB as a 4-bit one with the
+  // same colours (MakeExportDib).
   bool WriteBmp(const std::string& path, MessageSink& messages,
                 SaveDurability durability = SaveDurability::kFlushToDisk) const;
 
@@ -61,6 +64,9 @@ class CVobixBitmap final : public CObject {
   [[nodiscard]] std::vector<std::uint8_t> BmpFileBytes() const;
   // The packed DIB (info block then pixel rows), as the clipboard carries it.
   [[nodiscard]] std::vector<std::uint8_t> PackedDibBytes() const;
+  // A .bmp or PNG file of the bitmap enlarged `scale` times (bitmap/export_image.h).
+  bool ExportFileBytes(ExportFormat format, int scale, std::vector<std::uint8_t>* out,
+                       std::string* error) const;
 
   std::uint8_t m_x = 0;
   std::uint8_t m_y = 0;

@@ -12,6 +12,7 @@ packages=(
   xvfb xauth xdotool xclip x11-apps
   poppler-utils imagemagick
   librsvg2-bin desktop-file-utils appstream
+  libspng-dev python3-gi gir1.2-gdkpixbuf-2.0
 )
 
 missing=()

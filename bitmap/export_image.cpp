@@ -1,0 +1,260 @@
+#include "bitmap/export_image.h"
+
+#include <spng.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "bitmap/vobix_bitmap.h"
+
+namespace vobix {
+namespace {
+
+bool indexedBitCount(int bitCount) {
+  return bitCount == 1 || bitCount == 2 || bitCount == 4 || bitCount == 8;
+}
+
+// Index bytes of a DIB row per 2-bit byte: four 2-bit indices become four
+// 4-bit ones, the leftmost pixel staying in the high bits.
+constexpr std::array<std::uint16_t, 256> makeWidenTable() {
+  std::array<std::uint16_t, 256> t{};
+  for (unsigned b = 0; b < 256; ++b) {
+    const unsigned p0 = (b >> 6) & 3, p1 = (b >> 4) & 3, p2 = (b >> 2) & 3, p3 = b & 3;
+    const unsigned hi = (p0 << 4) | p1;  // first output byte: pixels 0 and 1
+    const unsigned lo = (p2 << 4) | p3;
+    t[b] = static_cast<std::uint16_t>(hi << 8 | lo);
+  }
+  return t;
+}
+constexpr std::array<std::uint16_t, 256> kWiden = makeWidenTable();
+
+// Row r (0 = bottom) of a bottom-up buffer, or an empty span past its end.
+std::span<const std::uint8_t> bufferRow(std::span<const std::uint8_t> pixels, std::size_t rowLength,
+                                        std::size_t r) {
+  const std::size_t from = r * rowLength;
+  if (from >= pixels.size()) return {};
+  return pixels.subspan(from, std::min(rowLength, pixels.size() - from));
+}
+
+std::uint8_t indexIn(std::span<const std::uint8_t> row, int bitCount, std::size_t x) {
+  const std::size_t bit = x * static_cast<std::size_t>(bitCount);
+  if (bit / 8 >= row.size()) return 0;
+  const unsigned shift = 8 - static_cast<unsigned>(bitCount) - static_cast<unsigned>(bit % 8);
+  return static_cast<std::uint8_t>((row[bit / 8] >> shift) & ((1u << bitCount) - 1));
+}
+
+void putIndex(std::uint8_t* row, int bitCount, std::size_t x, std::uint8_t index) {
+  const std::size_t bit = x * static_cast<std::size_t>(bitCount);
+  const unsigned shift = 8 - static_cast<unsigned>(bitCount) - static_cast<unsigned>(bit % 8);
+  row[bit / 8] = static_cast<std::uint8_t>(row[bit / 8] | (index << shift));
+}
+
+}  // namespace
+
+std::uint8_t DibIndexAt(const BITMAPINFO& info, std::span<const std::uint8_t> pixels, int x,
+                        int y) {
+  const BITMAPINFOHEADER& h = info.bmiHeader;
+  const std::size_t rowLength = static_cast<std::size_t>(DibRowLength(h.biWidth, h.biBitCount));
+  const std::size_t r = static_cast<std::size_t>(h.biHeight - 1 - y);
+  return indexIn(bufferRow(pixels, rowLength, r), h.biBitCount, static_cast<std::size_t>(x));
+}
+
+ExportDib MakeExportDib(const BITMAPINFO& info, std::span<const std::uint8_t> pixels) {
+  ExportDib out;
+  out.info = info;
+  if (info.bmiHeader.biBitCount != 2 || info.bmiHeader.biWidth <= 0 ||
+      info.bmiHeader.biHeight <= 0) {
+    out.pixels = pixels;
+    return out;
+  }
+  const auto width = static_cast<std::size_t>(info.bmiHeader.biWidth);
+  const auto height = static_cast<std::size_t>(info.bmiHeader.biHeight);
+  const auto inRow = static_cast<std::size_t>(DibRowLength(info.bmiHeader.biWidth, 2));
+  const auto outRow = static_cast<std::size_t>(DibRowLength(info.bmiHeader.biWidth, 4));
+  out.ownRows.assign(outRow * height, 0);
+  // The input bytes that hold pixels, and in the last of them the bits that
+  // do: the padding past the width stays 0.
+  const std::size_t used = (width + 3) / 4;
+  const unsigned tailPixels = static_cast<unsigned>(width % 4);
+  const std::uint8_t tailMask =
+      tailPixels == 0 ? 0xFF : static_cast<std::uint8_t>(0xFF << (8 - 2 * tailPixels));
+  for (std::size_t r = 0; r < height; ++r) {
+    const std::span<const std::uint8_t> row = bufferRow(pixels, inRow, r);
+    std::uint8_t* dst = out.ownRows.data() + r * outRow;
+    const std::size_t n = std::min(used, row.size());
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::uint8_t b = i + 1 == used ? static_cast<std::uint8_t>(row[i] & tailMask) : row[i];
+      const std::uint16_t w = kWiden[b];
+      dst[2 * i] = static_cast<std::uint8_t>(w >> 8);
+      if (2 * i + 1 < outRow) dst[2 * i + 1] = static_cast<std::uint8_t>(w);
+    }
+  }
+  out.info.bmiHeader.biBitCount = 4;
+  out.info.bmiHeader.biSizeImage = static_cast<std::uint32_t>(out.ownRows.size());
+  out.pixels = out.ownRows;
+  return out;
+}
+
+bool ScaleDib(const BITMAPINFO& info, std::span<const std::uint8_t> pixels, int scale,
+              ExportDib* out, std::string* error) {
+  const BITMAPINFOHEADER& h = info.bmiHeader;
+  if (!indexedBitCount(h.biBitCount) || h.biWidth <= 0 || h.biHeight <= 0 ||
+      h.biCompression != 0) {
+    *error = "not an indexed bottom-up bitmap";
+    return false;
+  }
+  if (scale < 1 || scale > kMaxExportScale) {
+    *error = "scale out of range";
+    return false;
+  }
+  const std::uint64_t width = static_cast<std::uint64_t>(h.biWidth) * static_cast<std::uint64_t>(scale);
+  const std::uint64_t height = static_cast<std::uint64_t>(h.biHeight) * static_cast<std::uint64_t>(scale);
+  const std::uint64_t rowLength = DibRowLength(static_cast<std::int64_t>(width), h.biBitCount);
+  if (width > 0x7FFFFFFF || height > 0x7FFFFFFF || rowLength * height > kMaxExportImageBytes) {
+    *error = "image too large to enlarge " + std::to_string(scale) + " times";
+    return false;
+  }
+  out->info = info;
+  out->info.bmiHeader.biWidth = static_cast<std::int32_t>(width);
+  out->info.bmiHeader.biHeight = static_cast<std::int32_t>(height);
+  out->info.bmiHeader.biSizeImage = static_cast<std::uint32_t>(rowLength * height);
+  out->ownRows.assign(static_cast<std::size_t>(rowLength * height), 0);
+  const std::size_t inRow = static_cast<std::size_t>(DibRowLength(h.biWidth, h.biBitCount));
+  const auto s = static_cast<std::size_t>(scale);
+  for (std::size_t r = 0; r < static_cast<std::size_t>(h.biHeight); ++r) {
+    const std::span<const std::uint8_t> row = bufferRow(pixels, inRow, r);
+    std::uint8_t* first = out->ownRows.data() + r * s * rowLength;
+    if (h.biBitCount == 8) {
+      for (std::size_t x = 0; x < static_cast<std::size_t>(h.biWidth) && x < row.size(); ++x) {
+        std::memset(first + x * s, row[x], s);
+      }
+    } else {
+      for (std::size_t x = 0; x < static_cast<std::size_t>(h.biWidth); ++x) {
+        const std::uint8_t index = indexIn(row, h.biBitCount, x);
+        if (index == 0) continue;
+        for (std::size_t k = 0; k < s; ++k) putIndex(first, h.biBitCount, x * s + k, index);
+      }
+    }
+    for (std::size_t k = 1; k < s; ++k) {
+      std::memcpy(first + k * rowLength, first, static_cast<std::size_t>(rowLength));
+    }
+  }
+  out->pixels = out->ownRows;
+  return true;
+}
+
+std::vector<std::uint8_t> EncodePng(const BITMAPINFO& info, std::span<const std::uint8_t> pixels,
+                                    std::string* error) {
+  const BITMAPINFOHEADER& h = info.bmiHeader;
+  if (!indexedBitCount(h.biBitCount) || h.biWidth <= 0 || h.biHeight <= 0 ||
+      h.biCompression != 0) {
+    *error = "not an indexed bottom-up bitmap";
+    return {};
+  }
+  const auto width = static_cast<std::size_t>(h.biWidth);
+  const auto height = static_cast<std::size_t>(h.biHeight);
+  const std::size_t dibRow = static_cast<std::size_t>(DibRowLength(h.biWidth, h.biBitCount));
+  // PNG rows run top-down, packed the same way as DIB rows but without the
+  // padding to 4 bytes.
+  const std::size_t pngRow = (width * h.biBitCount + 7) / 8;
+  if (static_cast<std::uint64_t>(pngRow) * height > kMaxExportImageBytes) {
+    *error = "image too large";
+    return {};
+  }
+  std::vector<std::uint8_t> rows(pngRow * height, 0);
+  for (std::size_t y = 0; y < height; ++y) {
+    const std::span<const std::uint8_t> row = bufferRow(pixels, dibRow, height - 1 - y);
+    std::memcpy(rows.data() + y * pngRow, row.data(), std::min(pngRow, row.size()));
+  }
+
+  spng_plte plte{};
+  plte.n_entries = 1u << h.biBitCount;
+  const std::size_t used = std::min<std::size_t>({info.bmiColors.size(), h.biClrUsed, plte.n_entries});
+  for (std::size_t i = 0; i < plte.n_entries; ++i) {
+    spng_plte_entry& e = plte.entries[i];
+    e.alpha = 255;
+    if (i < used) {
+      e.red = info.bmiColors[i].rgbRed;
+      e.green = info.bmiColors[i].rgbGreen;
+      e.blue = info.bmiColors[i].rgbBlue;
+    }
+  }
+  spng_ihdr ihdr{};
+  ihdr.width = static_cast<std::uint32_t>(width);
+  ihdr.height = static_cast<std::uint32_t>(height);
+  ihdr.bit_depth = static_cast<std::uint8_t>(h.biBitCount);
+  ihdr.color_type = SPNG_COLOR_TYPE_INDEXED;
+
+  const std::unique_ptr<spng_ctx, decltype(&spng_ctx_free)> ctx(spng_ctx_new(SPNG_CTX_ENCODER),
+                                                                &spng_ctx_free);
+  if (!ctx) {
+    *error = "out of memory";
+    return {};
+  }
+  int rc = spng_set_option(ctx.get(), SPNG_ENCODE_TO_BUFFER, 1);
+  if (rc == 0) rc = spng_set_ihdr(ctx.get(), &ihdr);
+  if (rc == 0) rc = spng_set_plte(ctx.get(), &plte);
+  if (rc == 0) {
+    rc = spng_encode_image(ctx.get(), rows.data(), rows.size(), SPNG_FMT_PNG,
+                           SPNG_ENCODE_FINALIZE);
+  }
+  std::size_t size = 0;
+  void* png = rc == 0 ? spng_get_png_buffer(ctx.get(), &size, &rc) : nullptr;
+  if (png == nullptr) {
+    *error = spng_strerror(rc);
+    return {};
+  }
+  const auto* bytes = static_cast<const std::uint8_t*>(png);
+  std::vector<std::uint8_t> out(bytes, bytes + size);
+  std::free(png);
+  return out;
+}
+
+bool ExportFileBytes(const BITMAPINFO& info, std::span<const std::uint8_t> pixels,
+                     ExportFormat format, int scale, std::vector<std::uint8_t>* out,
+                     std::string* error) {
+  ExportDib scaled;
+  const BITMAPINFO* source = &info;
+  if (scale != 1) {
+    if (!ScaleDib(info, pixels, scale, &scaled, error)) return false;
+    source = &scaled.info;
+    pixels = scaled.pixels;
+  }
+  if (format == ExportFormat::kPng) {
+    *out = EncodePng(*source, pixels, error);
+    return !out->empty();
+  }
+  const ExportDib dib = MakeExportDib(*source, pixels);
+  // BITMAPFILEHEADER: "BM", bfSize, two reserved words, bfOffBits.
+  const std::uint64_t offBits = 14 + dib.info.InfoSize();
+  const std::uint64_t size = offBits + dib.pixels.size();
+  out->clear();
+  out->reserve(static_cast<std::size_t>(size));
+  const auto putU32LE = [out](std::uint64_t v) {
+    for (int i = 0; i < 4; ++i) out->push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+  };
+  out->push_back('B');
+  out->push_back('M');
+  putU32LE(size);
+  putU32LE(0);
+  putU32LE(offBits);
+  SerializeInfo(dib.info, *out);
+  out->insert(out->end(), dib.pixels.begin(), dib.pixels.end());
+  return true;
+}
+
+bool CVobixBitmap::ExportFileBytes(ExportFormat format, int scale, std::vector<std::uint8_t>* out,
+                                   std::string* error) const {
+  if (!m_pInfo || !m_pBits) {
+    *error = "no converted bitmap";
+    return false;
+  }
+  return vobix::ExportFileBytes(
+      *m_pInfo, std::span<const std::uint8_t>(m_pBits.get(), m_pInfo->bmiHeader.biSizeImage),
+      format, scale, out, error);
+}
+
+}  // namespace vobix
