@@ -195,9 +195,11 @@ void CMainFrame::CreateStatusBar() {
   m_notePane->setObjectName(QStringLiteral("notePane"));
   m_notePane->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   m_notePane->setTextFormat(Qt::PlainText);
-  // Sized to the text of string 101; a longer text is cut off at the edge.
+  // At least as wide as the text of string 101, and wider when the text it
+  // shows needs it ("Note 10 Of 12" and up): the label asks for its text's
+  // width, and the bar gives it that whenever the window has room.
   const int textWidth = m_notePane->fontMetrics().horizontalAdvance(QString::fromUtf8(kNotePaneTemplate));
-  m_notePane->setFixedWidth(textWidth + 2 * m_notePane->frameWidth() + 2 * m_notePane->margin() + 2);
+  m_notePane->setMinimumWidth(textWidth + 2 * m_notePane->frameWidth() + 2 * m_notePane->margin() + 2);
   bar->addPermanentWidget(m_notePane);
 }
 

@@ -155,18 +155,28 @@ bool QtClipboard::Empty() {
   return true;
 }
 
-bool QtClipboard::SetBitmap(const std::vector<std::uint8_t>& bmpFileBytes) {
+bool QtClipboard::SetBitmap(const std::vector<std::uint8_t>& bmpFileBytes,
+                            const std::vector<std::uint8_t>& pngFileBytes) {
   if (!open_ || bmpFileBytes.empty()) {
     return false;
   }
   const QByteArray bmp(reinterpret_cast<const char*>(bmpFileBytes.data()),
                        static_cast<qsizetype>(bmpFileBytes.size()));
+  const QByteArray png(reinterpret_cast<const char*>(pngFileBytes.data()),
+                       static_cast<qsizetype>(pngFileBytes.size()));
   auto* mime = new QMimeData;
   // Explicit bytes are served as they are; from the image alone Qt would
-  // serve a .bmp of its own making.
+  // serve a .bmp and a PNG of its own making.
   mime->setData(QString::fromLatin1(kBmpMimeType), bmp);
   QImage image;
-  if (image.loadFromData(bmp, "BMP")) {
+  if (!png.isEmpty()) {
+    mime->setData(QString::fromLatin1(kPngMimeType), png);
+    image.loadFromData(png, "PNG");
+  }
+  if (image.isNull()) {
+    image.loadFromData(bmp, "BMP");
+  }
+  if (!image.isNull()) {
     mime->setImageData(image);
   }
   QClipboard* clipboard = QGuiApplication::clipboard();
@@ -190,6 +200,12 @@ void CopyCurrentNoteBitmap(const CVobixDatabase& database, int currentNote,
     messages.Show(kCannotSetClipboard);
     return;
   }
+  // Every depth also goes on as PNG, which every program reads.
+  std::vector<std::uint8_t> png;
+  std::string pngError;
+  if (!bitmap->ExportFileBytes(ExportFormat::kPng, 1, &png, &pngError)) {
+    png.clear();
+  }
   if (!clipboard.Open()) {
     messages.Show(kCannotOpenClipboard);
     return;
@@ -199,7 +215,7 @@ void CopyCurrentNoteBitmap(const CVobixDatabase& database, int currentNote,
     clipboard.Close();
     return;
   }
-  if (!clipboard.SetBitmap(bytes)) {
+  if (!clipboard.SetBitmap(bytes, png)) {
     messages.Show(kCannotSetClipboard);
   }
   clipboard.Close();

@@ -62,25 +62,29 @@ void SaveCurrentNoteBitmap(const CVobixDatabase& database, int currentNote,
 // ---- Copy -------------------------------------------------------------------
 
 inline constexpr char kBmpMimeType[] = "image/bmp";
+inline constexpr char kPngMimeType[] = "image/png";
 
 class Clipboard {
  public:
   virtual ~Clipboard() = default;
   virtual bool Open() = 0;
   virtual bool Empty() = 0;
-  // Hands the bitmap over, as the bytes of a .bmp file. False when refused.
-  virtual bool SetBitmap(const std::vector<std::uint8_t>& bmpFileBytes) = 0;
+  // Hands the bitmap over, as the bytes of a .bmp file and of a PNG file
+  // (empty when none could be made). False when refused.
+  virtual bool SetBitmap(const std::vector<std::uint8_t>& bmpFileBytes,
+                         const std::vector<std::uint8_t>& pngFileBytes) = 0;
   virtual void Close() = 0;
 };
 
 // The application's clipboard: the bitmap is offered as image/bmp with
-// exactly the bytes Save As writes, and as an image (PNG and whatever else
-// the platform derives from it) for programs that take no .bmp.
+// exactly the bytes Save As writes, as image/png, and as an image (whatever
+// else the platform derives from it) for programs that take no .bmp.
 class QtClipboard final : public Clipboard {
  public:
   bool Open() override;
   bool Empty() override;
-  bool SetBitmap(const std::vector<std::uint8_t>& bmpFileBytes) override;
+  bool SetBitmap(const std::vector<std::uint8_t>& bmpFileBytes,
+                 const std::vector<std::uint8_t>& pngFileBytes) override;
   void Close() override;
 
  private:

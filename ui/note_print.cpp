@@ -1,8 +1,11 @@
 #include "ui/note_print.h"
 
+#include <QAbstractButton>
+#include <QPageRanges>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QWidget>
 
 #include "notedb/vobix_database.h"
 #include "platform/message_sink.h"
@@ -17,7 +20,40 @@ constexpr char kTooBig[] = "Image too big for printer";
 constexpr char kStartDocFailed[] = "StartDoc() failed";
 constexpr char kStartPageFailed[] = "StartPage() failed";
 
+// The widgets of Qt's print dialog that choose pages: "Pages from" with its
+// two boxes, "Pages" with its list, "Current Page" and "Selection". With CUPS,
+// Qt shows and enables the page range even when the dialog is told not to
+// offer one (CUPS could select the pages); a note is one page, and the range
+// is always all.
+constexpr const char* kPageChoiceWidgets[] = {
+    "printRange", "from", "to", "label_3", "pagesRadioButton", "pagesLineEdit",
+    "printCurrentPage", "printSelection"};
+
+class NotePrintDialog final : public QPrintDialog {
+ public:
+  using QPrintDialog::QPrintDialog;
+
+  void setVisible(bool visible) override {
+    // QPrintDialog sets its widgets up again each time it is shown.
+    QPrintDialog::setVisible(visible);
+    if (!visible) {
+      return;
+    }
+    for (const char* name : kPageChoiceWidgets) {
+      for (QWidget* widget : findChildren<QWidget*>(QString::fromLatin1(name))) {
+        widget->setEnabled(false);
+        widget->hide();
+      }
+    }
+    for (auto* all : findChildren<QAbstractButton*>(QStringLiteral("printAll"))) {
+      all->setChecked(true);
+    }
+  }
+};
+
 }  // namespace
+
+void UsePrintResolution(QPrinter& printer) { printer.setResolution(kPrintResolutionDpi); }
 
 // The painter and the device context over it live from StartDoc to EndDoc.
 struct QPrinterJob::Painting {
@@ -89,17 +125,26 @@ bool QPrinterJob::EndDoc() {
   return ended;
 }
 
+std::unique_ptr<QDialog> QtPrintDialogChooser::MakeDialog(QPrinter* printer, QWidget* parent) {
+  auto dialog = std::make_unique<NotePrintDialog>(printer, parent);
+  dialog->setOption(QAbstractPrintDialog::PrintSelection, false);
+  dialog->setOption(QAbstractPrintDialog::PrintPageRange, false);
+  dialog->setOption(QAbstractPrintDialog::PrintCurrentPage, false);
+  return dialog;
+}
+
 std::unique_ptr<PrintJob> QtPrintDialogChooser::Choose() {
-  auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-  QPrintDialog dialog(printer.get(), parent_);
-  dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
-  dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
-  dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
-  if (dialog.exec() != QDialog::Accepted) {
+  auto printer = std::make_unique<QPrinter>();
+  const std::unique_ptr<QDialog> dialog = MakeDialog(printer.get(), parent_);
+  if (dialog->exec() != QDialog::Accepted) {
     return nullptr;
   }
   printer->setPrintRange(QPrinter::AllPages);
+  printer->setPageRanges(QPageRanges());
   printer->setCopyCount(1);
+  // Set once the printer is chosen: choosing a printer in the dialog gives
+  // it that printer's own resolution.
+  UsePrintResolution(*printer);
   return std::make_unique<QPrinterJob>(std::move(printer));
 }
 

@@ -7,6 +7,7 @@
 // scale up to 7 that fits the printable area. The printer sits behind a small
 // interface so that the command logic runs against a stand-in or a PDF.
 
+class QDialog;
 class QPrinter;
 class QWidget;
 
@@ -18,6 +19,16 @@ class MessageSink;
 
 // The name the print queue lists the job under.
 inline constexpr char kPrintJobName[] = "Vobix! Viewer";
+
+// The resolution a note is printed at. The fit allows at most 7 device pixels
+// per handheld pixel, which suits printers of about 300 dpi: at 300 dpi a note
+// is 160 x 7 / 300 inches (about 9.5 cm) wide and its frame lines show. At a
+// printer's high resolution (1200 dpi for PDF) it would be a quarter of that.
+inline constexpr int kPrintResolutionDpi = 300;
+
+// Sets the printer to kPrintResolutionDpi; the printable area it reports is
+// then in pixels of that size.
+void UsePrintResolution(QPrinter& printer);
 
 // A chosen printer and its device context for one job. Destroying it releases
 // the printer; a document started but not ended is abandoned then.
@@ -67,12 +78,16 @@ class QPrinterJob final : public PrintJob {
   std::unique_ptr<Painting> painting_;
 };
 
-// The system's print dialog: no selection and no page range; whatever copy
+// The system's print dialog: no selection and no page range (neither is
+// offered, though Qt would otherwise let CUPS choose pages); whatever copy
 // count is chosen, one copy is printed.
 class QtPrintDialogChooser final : public PrinterChooser {
  public:
   explicit QtPrintDialogChooser(QWidget* parent) : parent_(parent) {}
   std::unique_ptr<PrintJob> Choose() override;
+
+  // The dialog Choose() runs, for printer.
+  [[nodiscard]] static std::unique_ptr<QDialog> MakeDialog(QPrinter* printer, QWidget* parent);
 
  private:
   QWidget* parent_;

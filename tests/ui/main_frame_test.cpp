@@ -2,6 +2,7 @@
 // the user switch, the drag minimum and the menu.
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QMenu>
@@ -85,6 +86,40 @@ TEST(MainFrame, EnablingAndNotePaneFollowTheState) {
     EXPECT_EQ(w.frame->notePane()->text(), QString::fromLatin1(c.pane));
   }
   EXPECT_EQ(w.frame->messagePane()->text(), QStringLiteral("Ready"));
+}
+
+TEST(MainFrame, NotePaneGrowsToShowItsWholeText) {
+  FrameWorld w;
+  w.Start({{"Zoe", FrameWorld::Ids(1)}}, "Zoe");
+  ASSERT_TRUE(w.ok);
+  CVobixViewerApp& app = w.world.app;
+  w.frame->resize(640, 400);
+  w.frame->show();
+  QLabel* pane = w.frame->notePane();
+  const auto needed = [pane](const QString& text) {
+    return pane->fontMetrics().horizontalAdvance(text) + 2 * pane->frameWidth();
+  };
+  const int least = needed(QStringLiteral(" Note 0 Of 0 "));
+  struct Case {
+    int count;
+    int current;
+    const char* text;
+  } const cases[] = {
+      {0, -1, "  Note 0 Of 0  "}, {1, 0, " Note 1 Of 1 "}, {12, 9, " Note 10 Of 12 "},
+      {5000, 4999, " Note 5000 Of 5000 "}, {3, 2, " Note 3 Of 3 "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    AppWorld::writeNotes(w.world.noteFile("Zoe"), FrameWorld::Ids(c.count));
+    app.ReloadNotes();
+    app.SelectNote(c.current);
+    w.frame->UpdateCommandStates();
+    QApplication::processEvents();
+    ASSERT_EQ(pane->text(), QString::fromLatin1(c.text));
+    EXPECT_GE(pane->width(), least);
+    EXPECT_GE(pane->width(), needed(pane->text()));
+    EXPECT_TRUE(pane->isVisible());
+  }
 }
 
 TEST(MainFrame, MovingCommandsSelectAsTheTableSays) {

@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "bitmap/palettes.h"
 #include "bitmap/vobix_bitmap.h"
 #include "notedb/vobix_database.h"
 #include "platform/message_sink.h"
@@ -315,6 +316,7 @@ class FakeClipboard final : public Clipboard {
   FailAt failAt = FailAt::kNothing;
   std::vector<std::string> calls;
   std::vector<std::uint8_t> held;
+  std::vector<std::uint8_t> heldPng;
 
   bool Open() override {
     calls.emplace_back("Open");
@@ -324,7 +326,9 @@ class FakeClipboard final : public Clipboard {
     calls.emplace_back("Empty");
     return failAt != FailAt::kEmpty;
   }
-  bool SetBitmap(const std::vector<std::uint8_t>& bytes) override {
+  bool SetBitmap(const std::vector<std::uint8_t>& bytes,
+                 const std::vector<std::uint8_t>& png) override {
+    heldPng = png;
     calls.emplace_back("Set");
     if (failAt == FailAt::kSet) {
       return false;
@@ -402,6 +406,69 @@ TEST(QtClipboardTest, OffersTheBmpFileBytesAndAnImage) {
   for (int x = 0; x < 160; ++x) {
     const RGBQUAD& c = info.bmiColors[row[x]];
     ASSERT_EQ(image.pixel(x, y), qRgb(c.rgbRed, c.rgbGreen, c.rgbBlue)) << "x " << x;
+  }
+}
+
+// A note per depth, and a 2-bit note with a colour table of its own whose
+// indices 2 and 3 lie past it (drawn black).
+TEST(QtClipboardTest, EveryDepthGoesOnAsABmpAndAPngThatReadBackWithItsColours) {
+  using namespace vobix::writer;
+  struct Case {
+    int depth;
+    std::vector<Rgb> table;
+  };
+  const std::vector<Case> cases = {
+      {1, {}}, {2, {}}, {4, {}}, {8, {}}, {2, {{250, 0, 0}, {0, 0, 250}}}};
+  NoteDb db;
+  std::vector<Picture> pictures;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    pictures.push_back(TestPicture(160, 124, cases[i].depth, static_cast<unsigned>(i)));
+    PayloadOptions options;
+    if (!cases[i].table.empty()) options.table(cases[i].table);
+    db.record(Record(static_cast<int>(i) + 1).body(Body().picture(pictures.back(), options)));
+  }
+  CVobixDatabase database;
+  NullMessageSink loadSink;
+  const Bytes bytes = db.bytes();
+  ASSERT_TRUE(database.LoadBytes(bytes, loadSink));
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(::testing::Message() << "depth " << c.depth << " table " << c.table.size());
+    QtClipboard clipboard;
+    CollectingMessageSink messages;
+    CopyCurrentNoteBitmap(database, static_cast<int>(i), clipboard, messages);
+    EXPECT_TRUE(messages.messages().empty());
+    const QMimeData* held = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(held, nullptr);
+    const QByteArray bmp = held->data(QStringLiteral("image/bmp"));
+    const QByteArray png = held->data(QStringLiteral("image/png"));
+    const std::vector<std::uint8_t> expectedBmp = database.m_notes[i]->FirstBitmap()->BmpFileBytes();
+    EXPECT_EQ(std::vector<std::uint8_t>(bmp.begin(), bmp.end()), expectedBmp);
+    // A 2-bit note goes on as a 4-bit .bmp; the others at their own depth.
+    EXPECT_EQ(static_cast<int>(bmp.at(28)), c.depth == 2 ? 4 : c.depth);
+    ASSERT_FALSE(png.isEmpty());
+    ASSERT_TRUE(held->hasImage());
+    const QImage fromBmp = QImage::fromData(bmp, "BMP");
+    const QImage fromPng = QImage::fromData(png, "PNG");
+    const QImage image = qvariant_cast<QImage>(held->imageData());
+    ASSERT_EQ(fromBmp.size(), QSize(160, 124));
+    ASSERT_EQ(fromPng.size(), QSize(160, 124));
+    ASSERT_EQ(image.size(), QSize(160, 124));
+    const auto palette = DefaultPalette(c.depth);
+    for (int y = 0; y < 124; ++y) {
+      for (int x = 0; x < 160; ++x) {
+        const std::uint8_t index = pictures[i].at(x, y);
+        QRgb want = qRgb(0, 0, 0);
+        if (c.table.empty()) {
+          want = qRgb(palette[index].red, palette[index].green, palette[index].blue);
+        } else if (index < c.table.size()) {
+          want = qRgb(c.table[index].red, c.table[index].green, c.table[index].blue);
+        }
+        ASSERT_EQ(fromBmp.pixel(x, y), want) << "bmp " << x << "," << y;
+        ASSERT_EQ(fromPng.pixel(x, y), want) << "png " << x << "," << y;
+        ASSERT_EQ(image.pixel(x, y), want) << "image " << x << "," << y;
+      }
+    }
   }
 }
 

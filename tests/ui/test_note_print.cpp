@@ -14,6 +14,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -326,6 +327,7 @@ TEST(PrintToPdfTest, RingBlocksAndPlaceOnThePage) {
 #include <QApplication>
 #include <QLineEdit>
 #include <QPrintDialog>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTimer>
 
@@ -371,6 +373,7 @@ TEST(QtPrintDialogChooserTest, NoSelectionNoPageRangeAndOneCopy) {
   const QString output = dir.filePath(QStringLiteral("out.pdf"));
   Watchdog watchdog(20000);
   std::vector<std::string> seen;
+  std::vector<std::string> offered;
   QTimer::singleShot(0, [&] {
     auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
     if (dialog == nullptr) {
@@ -378,6 +381,20 @@ TEST(QtPrintDialogChooserTest, NoSelectionNoPageRangeAndOneCopy) {
     }
     seen.push_back(dialog->testOption(QAbstractPrintDialog::PrintSelection) ? "selection" : "-");
     seen.push_back(dialog->testOption(QAbstractPrintDialog::PrintPageRange) ? "range" : "-");
+    // Open the options as the user would, then look for any way to choose
+    // pages: "Pages from", "Pages", "Current Page" or "Selection".
+    for (auto* button : dialog->findChildren<QPushButton*>()) {
+      if (button->text().contains(QStringLiteral("Options"))) button->click();
+    }
+    int choices = 0;
+    for (const char* name : {"printRange", "from", "to", "pagesRadioButton", "pagesLineEdit",
+                             "printSelection", "printCurrentPage"}) {
+      for (auto* widget : dialog->findChildren<QWidget*>(QString::fromLatin1(name))) {
+        ++choices;
+        if (widget->isVisible() && widget->isEnabled()) offered.emplace_back(name);
+      }
+    }
+    if (choices == 0) offered.emplace_back("no page widgets found: Qt's names have changed");
     for (auto* spin : dialog->findChildren<QSpinBox*>(QStringLiteral("copies"))) {
       spin->setValue(3);
       seen.emplace_back("copies 3");
@@ -397,7 +414,67 @@ TEST(QtPrintDialogChooserTest, NoSelectionNoPageRangeAndOneCopy) {
   ASSERT_NE(printerJob, nullptr);
   EXPECT_EQ(printerJob->printer().copyCount(), 1);
   EXPECT_EQ(printerJob->printer().printRange(), QPrinter::AllPages);
+  EXPECT_EQ(offered, std::vector<std::string>{});
+  EXPECT_EQ(printerJob->printer().resolution(), kPrintResolutionDpi);
   EXPECT_GT(job->PrintableWidth(), 160);
+}
+
+// Printed through the real dialog to a PDF: at 300 dpi the fit gives scale 7,
+// so the note with its frame is 160 x 7 / 300 inches wide (about 9.5 cm).
+TEST(QtPrintDialogChooserTest, PrintedNoteIsItsWidthAtThreeHundredDpi) {
+  const QString pdftoppm = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
+  if (pdftoppm.isEmpty()) {
+    GTEST_SKIP() << "pdftoppm is not available";
+  }
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString output = dir.filePath(QStringLiteral("note.pdf"));
+  Watchdog watchdog(20000);
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+    if (dialog == nullptr) {
+      return;
+    }
+    for (auto* edit : dialog->findChildren<QLineEdit*>(QStringLiteral("filename"))) {
+      edit->setText(output);
+    }
+    dialog->accept();
+  });
+  auto database = MakeExportDatabase();
+  QtPrintDialogChooser chooser(nullptr);
+  CollectingMessageSink messages;
+  PrintCurrentNote(*database, kNoteDepth1, chooser, messages);
+  ASSERT_TRUE(messages.messages().empty());
+
+  constexpr int kRasterDpi = 150;
+  QProcess process;
+  const QString prefix = dir.filePath(QStringLiteral("page"));
+  process.start(pdftoppm, {QStringLiteral("-r"), QString::number(kRasterDpi), QStringLiteral("-gray"),
+                           QStringLiteral("-singlefile"), QStringLiteral("-png"), output, prefix});
+  ASSERT_TRUE(process.waitForFinished(60000));
+  ASSERT_EQ(process.exitCode(), 0);
+  const QImage page = QImage(prefix + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);
+  ASSERT_FALSE(page.isNull());
+  // The extent of everything drawn: the frame ring holds the note.
+  int left = page.width(), right = -1, top = page.height(), bottom = -1;
+  for (int y = 0; y < page.height(); ++y) {
+    const auto* row = reinterpret_cast<const QRgb*>(page.constScanLine(y));
+    for (int x = 0; x < page.width(); ++x) {
+      if (qGray(row[x]) < 128) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      }
+    }
+  }
+  ASSERT_GE(right, left);
+  const double widthMm = (right - left + 1) * 25.4 / kRasterDpi;
+  const double heightMm = (bottom - top + 1) * 25.4 / kRasterDpi;
+  const double wantWidthMm = 160.0 * 7 / 300 * 25.4;   // 94.8 mm
+  const double wantHeightMm = 124.0 * 7 / 300 * 25.4;  // 73.5 mm
+  EXPECT_NEAR(widthMm, wantWidthMm, 1.0);
+  EXPECT_NEAR(heightMm, wantHeightMm, 1.0);
 }
 
 }  // namespace
