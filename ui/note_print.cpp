@@ -20,8 +20,9 @@ constexpr char kTooBig[] = "Image too big for printer";
 constexpr char kStartDocFailed[] = "StartDoc() failed";
 constexpr char kStartPageFailed[] = "StartPage() failed";
 
-// The widgets of Qt's print dialog that choose pages: "Pages from" with its
-// two boxes, "Pages" with its list, "Current Page" and "Selection". With CUPS,
+// The widgets of Qt's print dialog that choose pages, in its page group
+// "gbPrintRange": "Pages from" with its two boxes and the "to" between them,
+// "Pages" with its list, "Current Page" and "Selection". With CUPS,
 // Qt shows and enables the page range even when the dialog is told not to
 // offer one (CUPS could select the pages); a note is one page, and the range
 // is always all.
@@ -39,10 +40,14 @@ class NotePrintDialog final : public QPrintDialog {
     if (!visible) {
       return;
     }
-    for (const char* name : kPageChoiceWidgets) {
-      for (QWidget* widget : findChildren<QWidget*>(QString::fromLatin1(name))) {
-        widget->setEnabled(false);
-        widget->hide();
+    // Only inside the page group: other parts of the dialog reuse such
+    // generated names as "label_3".
+    for (QWidget* group : findChildren<QWidget*>(QStringLiteral("gbPrintRange"))) {
+      for (const char* name : kPageChoiceWidgets) {
+        for (QWidget* widget : group->findChildren<QWidget*>(QString::fromLatin1(name))) {
+          widget->setEnabled(false);
+          widget->hide();
+        }
       }
     }
     for (auto* all : findChildren<QAbstractButton*>(QStringLiteral("printAll"))) {

@@ -464,7 +464,11 @@ TEST(QtClipboardTest, EveryDepthGoesOnAsABmpAndAPngThatReadBackWithItsColours) {
         } else if (index < c.table.size()) {
           want = qRgb(c.table[index].red, c.table[index].green, c.table[index].blue);
         }
-        ASSERT_EQ(fromBmp.pixel(x, y), want) << "bmp " << x << "," << y;
+        // An index past a short table has no colour in a .bmp file, which
+        // keeps the table as it is; PNG and the image show it black, as drawn.
+        if (c.table.empty() || index < c.table.size()) {
+          ASSERT_EQ(fromBmp.pixel(x, y), want) << "bmp " << x << "," << y;
+        }
         ASSERT_EQ(fromPng.pixel(x, y), want) << "png " << x << "," << y;
         ASSERT_EQ(image.pixel(x, y), want) << "image " << x << "," << y;
       }
