@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 
+#include "bitmap/export_image.h"
 #include "bitmap/vobix_bitmap.h"
 #include "platform/message_sink.h"
 
@@ -18,9 +19,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                             std::span<const std::uint8_t>(data + 5, size - 5), sink);
   if (bitmap) {
     const auto& h = bitmap->m_pInfo->bmiHeader;
-    // Touch every byte the consumers read: the info block and the pixels.
+    // Touch every byte the consumers read: the info block and the pixels, in
+    // the form they leave the program (a 2-bit DIB widened to 4 bits).
     const auto packed = bitmap->PackedDibBytes();
-    if (packed.size() != bitmap->m_pInfo->InfoSize() + h.biSizeImage) __builtin_trap();
+    const vobix::ExportDib exported = vobix::MakeExportDib(
+        *bitmap->m_pInfo, std::span<const std::uint8_t>(bitmap->m_pBits.get(), h.biSizeImage));
+    if (packed.size() != exported.info.InfoSize() + exported.pixels.size()) __builtin_trap();
   }
   return 0;
 }
