@@ -1,10 +1,16 @@
 // Runs the real vobix-export binary on files made by the note-database writer.
 
 #include <fcntl.h>
+#include <grp.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -14,6 +20,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "bitmap/palettes.h"
 #include "bitmap/vobix_bitmap.h"
 #include "notedb/vobix_database.h"
 #include "platform/message_sink.h"
@@ -50,6 +57,8 @@ class ExportTest : public ::testing::Test {
     std::string pattern = (fs::temp_directory_path() / "vobix-export-test-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     dir_ = pattern;
+    // Open to the unprivileged user some tests run the tool as.
+    chmod(dir_.c_str(), 0777);
   }
   void TearDown() override {
     std::error_code ec;
@@ -62,7 +71,10 @@ class ExportTest : public ::testing::Test {
     return path;
   }
 
-  RunResult run(const std::vector<std::string>& args) {
+  // Runs vobix-export; with `asUser` set, as an unprivileged user (uid and
+  // gid 65534), and with fileSizeLimit, under that limit on file sizes.
+  RunResult run(const std::vector<std::string>& args, bool asUser = false,
+                rlim_t fileSizeLimit = RLIM_INFINITY) {
     const fs::path outPath = dir_ / "stdout.txt";
     const fs::path errPath = dir_ / "stderr.txt";
     RunResult result;
@@ -72,6 +84,11 @@ class ExportTest : public ::testing::Test {
       const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       dup2(out, 1);
       dup2(err, 2);
+      if (asUser && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) _exit(126);
+      if (fileSizeLimit != RLIM_INFINITY) {
+        const rlimit limit{fileSizeLimit, fileSizeLimit};
+        setrlimit(RLIMIT_FSIZE, &limit);
+      }
       std::vector<char*> argv;
       std::string exe = VOBIX_EXPORT_BIN;
       argv.push_back(exe.data());
@@ -168,12 +185,13 @@ TEST_F(ExportTest, FileThatCannotBeOpenedExitsWithTwo) {
   EXPECT_EQ(j.exitCode, 2);
   EXPECT_EQ(Json::parse(j.out), Json({{"loaded", false}, {"status", 0}, {"status_message", nullptr},
                                       {"messages", {message}}, {"notes", Json::array()}}));
-  EXPECT_EQ(lines(j.err), std::vector<std::string>{message});
+  const std::string reason = "vobix-export: " + missing + ": No such file or directory";
+  EXPECT_EQ(lines(j.err), (std::vector<std::string>{message, reason}));
 
   const RunResult b = run({missing, (dir_ / "out").string()});
   EXPECT_EQ(b.exitCode, 2);
   EXPECT_EQ(b.out, "");
-  EXPECT_EQ(lines(b.err), std::vector<std::string>{message});
+  EXPECT_EQ(lines(b.err), (std::vector<std::string>{message, reason}));
   EXPECT_FALSE(fs::exists(dir_ / "out"));
 
   // A folder is no note database file.
@@ -183,15 +201,62 @@ TEST_F(ExportTest, FileThatCannotBeOpenedExitsWithTwo) {
             Json::array({"Cannot Open Vobix Image File \"" + dir_.string() + "\""}));
 }
 
-TEST_F(ExportTest, EmptyFileOpensAndExitsWithZero) {
+TEST_F(ExportTest, SaysWhyTheNoteFileDidNotOpen) {
+  NoteDb db;
+  db.record(Record(1).body(Body().picture(TestPicture(16, 16, 1))));
+  const fs::path locked = write("locked.dat", db);
+  ASSERT_EQ(chmod(locked.c_str(), 0), 0);
+  const fs::path fifo = dir_ / "pipe.dat";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
+  struct Case {
+    std::string path;
+    bool asUser;
+    std::string reason;
+  } const cases[] = {
+      {(dir_ / "missing.dat").string(), false, "No such file or directory"},
+      {dir_.string(), false, "Is a directory"},
+      {fifo.string(), false, "not a regular file"},
+      {"/dev/null", false, "not a regular file"},
+      {locked.string(), true, "Permission denied"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    for (const bool json : {true, false}) {
+      const RunResult r = json ? run({"--json", c.path}, c.asUser)
+                               : run({c.path, (dir_ / "out").string()}, c.asUser);
+      EXPECT_EQ(r.exitCode, 2);
+      EXPECT_EQ(lines(r.err), (std::vector<std::string>{
+                                  "Cannot Open Vobix Image File \"" + c.path + "\"",
+                                  "vobix-export: " + c.path + ": " + c.reason}));
+      EXPECT_FALSE(fs::exists(dir_ / "out"));
+    }
+  }
+}
+
+TEST_F(ExportTest, FileWithoutNotesExitsWithThreeInBothModes) {
   const fs::path empty = dir_ / "empty.dat";
   ASSERT_TRUE(writeFile(empty.string(), Bytes{}));
-  const RunResult r = run({"--json", empty.string()});
-  EXPECT_EQ(r.exitCode, 0);
-  const Json j = Json::parse(r.out);
-  EXPECT_EQ(j["loaded"], false);
-  EXPECT_EQ(j["messages"], Json::array());
-  EXPECT_EQ(j["notes"], Json::array());
+  const fs::path text = dir_ / "notes.txt";
+  ASSERT_TRUE(writeFile(text.string(), Bytes{'h', 'e', 'l', 'l', 'o', '\n'}));
+  NoteDb noRecords;
+  const fs::path header = write("header-only.dat", noRecords);
+  for (const fs::path& file : {empty, text, header}) {
+    SCOPED_TRACE(file);
+    const std::string said = "vobix-export: no notes found in " + file.string();
+    const RunResult j = run({"--json", file.string()});
+    EXPECT_EQ(j.exitCode, 3);
+    const Json report = Json::parse(j.out);
+    EXPECT_EQ(report["notes"], Json::array());
+    ASSERT_FALSE(lines(j.err).empty());
+    EXPECT_EQ(lines(j.err).back(), said);
+
+    const RunResult b = run({file.string(), (dir_ / "out").string()});
+    EXPECT_EQ(b.exitCode, 3);
+    EXPECT_EQ(b.out, "");
+    ASSERT_FALSE(lines(b.err).empty());
+    EXPECT_EQ(lines(b.err).back(), said);
+    EXPECT_FALSE(fs::exists(dir_ / "out"));  // no empty folder is made
+  }
 }
 
 TEST_F(ExportTest, WrongCommandLinesExitWith64AndUsage) {
@@ -208,6 +273,27 @@ TEST_F(ExportTest, WrongCommandLinesExitWith64AndUsage) {
   const RunResult help = run({"--help"});
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_NE(help.out.find("vobix-export NOTEDB OUTDIR"), std::string::npos);
+  for (const char* status : {"  0 ", "  1 ", "  2 ", "  3 ", "  64 ", "  130 "}) {
+    EXPECT_NE(help.out.find(std::string("\n") + status), std::string::npos) << status;
+  }
+  for (const char* option : {"--format", "--scale", "--all-bitmaps", "--quiet", "--version"}) {
+    EXPECT_NE(help.out.find(option), std::string::npos) << option;
+  }
+  const RunResult version = run({"--version"});
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_EQ(version.out.rfind("vobix-export ", 0), 0u) << version.out;
+
+  const std::vector<std::vector<std::string>> wrongOptions = {
+      {"--scale", "0", "a", "b"}, {"--scale", "33", "a", "b"}, {"--scale", "x", "a", "b"},
+      {"--format", "gif", "a", "b"}, {"--json", "--format", "png", "a"},
+      {"--json", "--all-bitmaps", "a"},
+  };
+  for (const auto& args : wrongOptions) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    const RunResult r = run(args);
+    EXPECT_EQ(r.exitCode, 64);
+    EXPECT_FALSE(fs::exists(dir_ / "b"));
+  }
 }
 
 TEST_F(ExportTest, WritesFirstBitmapOfEachNoteAsSaveAsDoes) {
@@ -245,15 +331,232 @@ TEST_F(ExportTest, WritesFirstBitmapOfEachNoteAsSaveAsDoes) {
   EXPECT_EQ(firstBytes.substr(0, 2), "BM");
 }
 
-TEST_F(ExportTest, BitmapThatCannotBeWrittenExitsWithOne) {
+TEST_F(ExportTest, OutputFolderThatCannotBeMadeOrWrittenIsOneError) {
   NoteDb db;
-  db.record(Record(1).body(Body().picture(TestPicture(16, 16, 1))));
+  for (int i = 1; i <= 20; ++i) db.record(Record(i).body(Body().picture(TestPicture(16, 16, 1))));
   const fs::path file = write("notes.dat", db);
-  // OUTDIR is a regular file: nothing can be created inside it.
-  const RunResult r = run({file.string(), file.string()});
+  const fs::path readOnly = dir_ / "read-only";
+  fs::create_directory(readOnly);
+  chmod(readOnly.c_str(), 0555);
+  struct Case {
+    fs::path folder;
+    bool asUser;
+    std::string reason;
+  } const cases[] = {
+      // OUTDIR is a regular file: nothing can be made inside it.
+      {file, false, "Not a directory"},
+      {file / "deeper", false, "Not a directory"},
+      {readOnly, true, "Permission denied"},
+      {readOnly / "new" / "nested", true, "Permission denied"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    const RunResult r = run({file.string(), c.folder.string()}, c.asUser);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(lines(r.err), std::vector<std::string>{"vobix-export: " + c.folder.string() + ": " + c.reason});
+  }
+  EXPECT_TRUE(fs::is_empty(readOnly));
+}
+
+TEST_F(ExportTest, FileThatCannotBeWrittenSaysWhyAndTheOthersAreWritten) {
+  NoteDb db;
+  for (int i = 1; i <= 3; ++i) db.record(Record(i).body(Body().picture(TestPicture(16, 16, 1))));
+  db.record(Record(4).body(Body().line(1, 1, 2, 2)));
+  const fs::path file = write("notes.dat", db);
+  const fs::path out = dir_ / "out";
+  fs::create_directories(out / "Vobix!_2.bmp");  // a folder where a file should go
+  const RunResult r = run({file.string(), out.string()});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(lines(r.out), (std::vector<std::string>{(out / "Vobix!_1.bmp").string(),
+                                                    (out / "Vobix!_3.bmp").string()}));
+  EXPECT_EQ(lines(r.err), (std::vector<std::string>{
+                              "Failed to create file for bmp write",
+                              "vobix-export: " + (out / "Vobix!_2.bmp").string() + ": Is a directory",
+                              "vobix-export: 4 notes, 2 files written, 1 failed, 1 note without a bitmap"}));
+}
+
+TEST_F(ExportTest, FullDiskLeavesNothingPartialAndStops) {
+  NoteDb db;
+  for (int i = 1; i <= 5; ++i) db.record(Record(i).body(Body().picture(TestPicture(160, 124, 8))));
+  const fs::path file = write("notes.dat", db);
+  const fs::path out = dir_ / "out";
+  // No file may grow past 5,000 bytes: every .bmp (20,918 bytes) fails.
+  const RunResult r = run({file.string(), out.string()}, false, 5000);
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(lines(r.err), std::vector<std::string>{"Failed to create file for bmp write"});
+  const std::vector<std::string> err = lines(r.err);
+  ASSERT_GE(err.size(), 3u);
+  EXPECT_EQ(err[1], "vobix-export: " + (out / "Vobix!_1.bmp").string() + ": File too large");
+  // No temporary or cut-off file is left, and no folder was left empty.
+  EXPECT_FALSE(fs::exists(out));
+}
+
+TEST_F(ExportTest, ControlBytesInPathsAreEscapedOneMessageALine) {
+  const std::string odd = (dir_ / "new\nline\x1b[31mred\tz").string();
+  const std::string shown = (dir_ / "new\\nline\\x1b[31mred\\tz").string();
+  const RunResult r = run({odd, (dir_ / "out").string()});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(lines(r.err), (std::vector<std::string>{
+                              "Cannot Open Vobix Image File \"" + shown + "\"",
+                              "vobix-export: " + shown + ": No such file or directory"}));
+  EXPECT_EQ(r.err.find('\x1b'), std::string::npos);
+}
+
+TEST_F(ExportTest, SummaryUnlessQuietAndNoProgressOffATerminal) {
+  NoteDb db;
+  db.record(Record(1).body(Body().picture(TestPicture(16, 16, 1))));
+  db.record(Record(2).body(Body().picture(TestPicture(16, 16, 2)).picture(TestPicture(8, 8, 4))));
+  const fs::path file = write("notes.dat", db);
+  const RunResult r = run({file.string(), (dir_ / "a").string()});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.err, "vobix-export: 2 notes, 2 files written\n");
+  const RunResult all = run({"--all-bitmaps", file.string(), (dir_ / "b").string()});
+  EXPECT_EQ(all.err, "vobix-export: 2 notes, 3 files written\n");
+  const RunResult quiet = run({"--quiet", file.string(), (dir_ / "c").string()});
+  EXPECT_EQ(quiet.exitCode, 0);
+  EXPECT_EQ(quiet.err, "");
+  EXPECT_EQ(lines(quiet.out).size(), 2u);
+}
+
+// The exports as desktop programs read them: ImageMagick and gdk-pixbuf
+// decode every file, and each pixel is compared with the colour the
+// writer's picture gives it.
+class DecodedExportTest : public ExportTest {
+ protected:
+  struct Decoded {
+    int width = 0;
+    int height = 0;
+    std::string rgb;
+  };
+
+  // Runs `command` (through the shell) and returns its standard output, or
+  // nullopt on failure.
+  static std::optional<std::string> capture(const std::string& command) {
+    std::FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return std::nullopt;
+    std::string out;
+    char buf[65536];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) out.append(buf, n);
+    const int status = pclose(pipe);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+    return out;
+  }
+
+  static std::optional<Decoded> imageMagick(const fs::path& file) {
+    const auto size = capture("identify -format '%w %h' '" + file.string() + "'");
+    const auto rgb = capture("convert '" + file.string() + "' -depth 8 rgb:-");
+    if (!size || !rgb) return std::nullopt;
+    Decoded d;
+    std::istringstream(*size) >> d.width >> d.height;
+    d.rgb = *rgb;
+    return d;
+  }
+
+  static std::optional<Decoded> gdkPixbuf(const fs::path& file) {
+    const auto out = capture(std::string(VOBIX_PIXBUF_PYTHON) + " " + VOBIX_PIXBUF_SCRIPT + " '" +
+                             file.string() + "'");
+    if (!out) return std::nullopt;
+    Decoded d;
+    const std::size_t newline = out->find('\n');
+    std::istringstream(out->substr(0, newline)) >> d.width >> d.height;
+    d.rgb = out->substr(newline + 1);
+    return d;
+  }
+};
+
+TEST_F(DecodedExportTest, EveryDepthFormatAndScaleDecodesWithTheRightPixels) {
+  if (!capture("command -v identify convert") ||
+      !capture(std::string(VOBIX_PIXBUF_PYTHON) + " -c 'import gi; gi.require_version(\"GdkPixbuf\", \"2.0\"); "
+               "from gi.repository import GdkPixbuf'")) {
+    GTEST_SKIP() << "ImageMagick or gdk-pixbuf for Python is not installed (scripts/install-deps.sh)";
+  }
+  struct NoteCase {
+    int depth;
+    std::vector<Rgb> table;  // empty: the default palette
+  };
+  const std::vector<NoteCase> notes = {
+      {1, {}}, {2, {}}, {4, {}}, {8, {}}, {2, {{250, 0, 0}, {0, 0, 250}, {0, 200, 0}, {9, 9, 9}}},
+      {4, {{1, 2, 3}, {200, 100, 50}}}};
+  NoteDb db;
+  std::vector<Picture> pictures;
+  for (std::size_t i = 0; i < notes.size(); ++i) {
+    // An odd width shows the row padding of every depth.
+    pictures.push_back(TestPicture(i == 0 ? 160 : 37, i == 0 ? 124 : 23, notes[i].depth,
+                                   static_cast<unsigned>(i)));
+    PayloadOptions options;
+    if (!notes[i].table.empty()) options.table(notes[i].table);
+    if (i % 2 == 1) options.compress();
+    db.record(Record(static_cast<int>(i) + 1).body(Body().picture(pictures.back(), options)));
+  }
+  const fs::path file = write("notes.dat", db);
+  struct RunCase {
+    const char* format;
+    int scale;
+  } const runs[] = {{"bmp", 1}, {"png", 1}, {"bmp", 3}, {"png", 2}};
+  for (const RunCase& run_ : runs) {
+    const fs::path out = dir_ / (std::string(run_.format) + std::to_string(run_.scale));
+    const RunResult r = run({"--format", run_.format, "--scale", std::to_string(run_.scale),
+                             file.string(), out.string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+      const fs::path exported = out / ("Vobix!_" + std::to_string(i + 1) + "." + run_.format);
+      SCOPED_TRACE(exported);
+      const Picture& pic = pictures[i];
+      const int s = run_.scale;
+      const auto palette = DefaultPalette(notes[i].depth);
+      std::string want;
+      for (int y = 0; y < pic.height * s; ++y) {
+        for (int x = 0; x < pic.width * s; ++x) {
+          const std::uint8_t index = pic.at(x / s, y / s);
+          RgbTriple c{0, 0, 0};
+          if (notes[i].table.empty()) {
+            c = palette[index];
+          } else if (index < notes[i].table.size()) {
+            c = {notes[i].table[index].red, notes[i].table[index].green, notes[i].table[index].blue};
+          }
+          want += static_cast<char>(c.red);
+          want += static_cast<char>(c.green);
+          want += static_cast<char>(c.blue);
+        }
+      }
+      for (const auto& [decoder, decoded] :
+           {std::pair{"ImageMagick", imageMagick(exported)}, std::pair{"gdk-pixbuf", gdkPixbuf(exported)}}) {
+        SCOPED_TRACE(decoder);
+        ASSERT_TRUE(decoded.has_value()) << "the file did not decode";
+        EXPECT_EQ(decoded->width, pic.width * s);
+        EXPECT_EQ(decoded->height, pic.height * s);
+        EXPECT_TRUE(decoded->rgb == want) << "the pixels differ";
+      }
+    }
+  }
+  // At scale 1 the .bmp files are byte for byte what Save As writes.
+  CVobixDatabase loaded;
+  NullMessageSink sink;
+  const Bytes bytes = db.bytes();
+  ASSERT_TRUE(loaded.LoadBytes(bytes, sink));
+  for (std::size_t i = 0; i < notes.size(); ++i) {
+    const std::string written = readText(dir_ / "bmp1" / ("Vobix!_" + std::to_string(i + 1) + ".bmp"));
+    EXPECT_EQ(Bytes(written.begin(), written.end()), loaded.m_notes[i]->FirstBitmap()->BmpFileBytes());
+  }
+}
+
+TEST_F(ExportTest, AllBitmapsAreNamedByNoteAndPlace) {
+  NoteDb db;
+  db.record(Record(1).body(Body().picture(TestPicture(16, 16, 1)).line(1, 1, 2, 2).picture(TestPicture(8, 8, 8))));
+  db.record(Record(2).body(Body().pen(1)));
+  db.record(Record(3).body(Body().picture(TestPicture(4, 4, 2))));
+  const fs::path file = write("notes.dat", db);
+  const fs::path out = dir_ / "out";
+  const RunResult r = run({"--all-bitmaps", "--format", "png", file.string(), out.string()});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(lines(r.out), (std::vector<std::string>{(out / "Vobix!_1_1.png").string(),
+                                                    (out / "Vobix!_1_2.png").string(),
+                                                    (out / "Vobix!_3_1.png").string()}));
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(out)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Vobix!_1_1.png", "Vobix!_1_2.png", "Vobix!_3_1.png"}));
 }
 
 }  // namespace

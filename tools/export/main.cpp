@@ -1,110 +1,110 @@
 // vobix-export: loads a note database file exactly as the viewer does and
-// either prints what it holds as JSON or writes each note's first bitmap as
-// the .bmp file Save As would write.
-//
-//   vobix-export --json NOTEDB
-//   vobix-export NOTEDB OUTDIR
-//
-// Exit status: 0 when the file opened (whatever its load status), 1 when a
-// .bmp file could not be written, 2 when the file could not be opened, 64 for
-// a wrong command line.
+// either prints what it holds as JSON or writes the notes' bitmaps as the .bmp
+// files Save As would write, or as PNG files.
+
+#include <signal.h>
+#include <unistd.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <iostream>
 #include <string>
-#include <system_error>
 
 #include <CLI/CLI.hpp>
 
-#include "bitmap/vobix_bitmap.h"
-#include "notedb/load_status.h"
-#include "notedb/vobix_database.h"
-#include "platform/file_time.h"
-#include "platform/message_sink.h"
-#include "tools/export/export_json.h"
+#include "tools/export/export_run.h"
+#include "tools/export/terminal_text.h"
+
+#ifndef VOBIX_VERSION
+#define VOBIX_VERSION "unknown"
+#endif
 
 namespace {
 
-constexpr int kExitOk = 0;
-constexpr int kExitWriteFailed = 1;
-constexpr int kExitCannotOpen = 2;
-constexpr int kExitUsage = 64;  // EX_USAGE
-
 constexpr const char* kUsage =
     "Usage: vobix-export --json NOTEDB\n"
-    "       vobix-export NOTEDB OUTDIR\n\n";
+    "       vobix-export NOTEDB OUTDIR\n"
+    "       vobix-export [--format bmp|png] [--scale N] [--all-bitmaps] [--quiet] NOTEDB OUTDIR\n"
+    "       vobix-export --help | --version\n\n";
 
-// Load writes the file's last-write time only once the file has opened; a
-// time no file system gives (the year 60056) tells the two outcomes apart.
-constexpr vobix::FILETIME kNotOpened{0xFFFFFFFFu, 0xFFFFFFFFu};
+constexpr const char* kFooter =
+    "Files are named OUTDIR/Vobix!_<n>.<ext> (n counts notes from 1), with\n"
+    "--all-bitmaps OUTDIR/Vobix!_<n>_<k>.<ext> (k counts a note's bitmaps from 1).\n"
+    "Each path written goes to standard output; messages, the reasons for\n"
+    "failures and a closing summary go to standard error, and on a terminal a\n"
+    "progress line shows while a long job runs.\n\n"
+    "Exit status:\n"
+    "  0    the file opened and every file was written\n"
+    "  1    a file, or the output folder, could not be written\n"
+    "  2    the note file could not be opened\n"
+    "  3    the note file opened but holds no notes\n"
+    "  64   a wrong command line\n"
+    "  130  interrupted (128 + the signal's number); the files written so far are whole\n";
 
-void printMessages(const std::vector<std::string>& messages, std::size_t from = 0) {
-  for (std::size_t i = from; i < messages.size(); ++i) std::cerr << messages[i] << '\n';
+void onStopSignal(int signal) { vobix::RequestExportStop(signal); }
+
+void installSignalHandlers() {
+  struct sigaction action {};
+  action.sa_handler = onStopSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal, &action, nullptr);
+  // A file-size limit makes a write fail, which is reported; the signal
+  // would end the program with a temporary file left behind.
+  ::signal(SIGXFSZ, SIG_IGN);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   CLI::App app{"Loads a Vobix! note database file as the viewer does; prints it as JSON or "
-               "exports each note's first bitmap as OUTDIR/Vobix!_<n>.bmp.",
+               "exports the notes' bitmaps into OUTDIR.",
                "vobix-export"};
-  bool json = false;
-  std::string notedb;
-  std::string outdir;
-  app.add_flag("--json", json, "Print the notes as one JSON object");
-  app.add_option("NOTEDB", notedb, "Note database file")->required();
-  app.add_option("OUTDIR", outdir, "Folder for the .bmp files");
+  vobix::ExportOptions options;
+  std::string format = "bmp";
+  bool version = false;
+  app.add_flag("--json", options.json, "Print the notes as one JSON object");
+  app.add_option("--format", format, "File format of the bitmaps: bmp (default, as Save As writes) or png")
+      ->check(CLI::IsMember({"bmp", "png"}));
+  app.add_option("--scale", options.scale,
+                 "Enlarge each handheld pixel to an exact N x N block, 1 to 32 (default 1)")
+      ->check(CLI::Range(1, vobix::kMaxExportScale));
+  app.add_flag("--all-bitmaps", options.allBitmaps,
+               "Write every bitmap of a note, not only the first");
+  app.add_flag("--quiet", options.quiet, "No summary and no progress line");
+  app.add_flag("--version", version, "Print the version and exit");
+  app.add_option("NOTEDB", options.noteFile, "Note database file");
+  app.add_option("OUTDIR", options.outputFolder, "Folder for the files (made when missing)");
+  app.footer(kFooter);
 
   const auto usageError = [&app](const std::string& what) {
-    std::cerr << "vobix-export: " << what << "\n\n" << kUsage << app.help();
-    return kExitUsage;
+    std::cerr << "vobix-export: " << vobix::EscapeForTerminal(what) << "\n\n"
+              << kUsage << app.help();
+    return vobix::kExitUsage;
   };
   // CLI11 reports through exceptions; they end here, at the program's edge.
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
     std::cout << kUsage << app.help();
-    return kExitOk;
+    return vobix::kExitOk;
   } catch (const CLI::ParseError& e) {
     return usageError(e.what());
   }
-  if (json && !outdir.empty()) return usageError("--json takes no OUTDIR");
-  if (!json && outdir.empty()) return usageError("OUTDIR is required without --json");
-
-  vobix::CollectingMessageSink sink;
-  vobix::CVobixDatabase db;
-  vobix::FILETIME lastWrite = kNotOpened;
-  db.Clear();
-  const bool loaded = db.Load(notedb, &lastWrite, sink);
-  const bool opened = !(lastWrite == kNotOpened);
-  printMessages(sink.messages());
-
-  if (json) {
-    const auto report = vobix::LoadReportJson(db, loaded, sink.messages());
-    // A path that is not UTF-8 can reach a message; replace such bytes rather
-    // than fail.
-    std::cout << report.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
-    return opened ? kExitOk : kExitCannotOpen;
+  if (version) {
+    std::cout << "vobix-export " << VOBIX_VERSION << '\n';
+    return vobix::kExitOk;
   }
-  if (!opened) return kExitCannotOpen;
-  if (db.m_nStatus != vobix::LOAD_OK) std::cerr << vobix::LoadStatusText(db.m_nStatus) << '\n';
-
-  std::error_code ec;
-  std::filesystem::create_directories(outdir, ec);
-  int status = kExitOk;
-  for (std::size_t i = 0; i < db.m_notes.size(); ++i) {
-    const vobix::CVobixBitmap* bitmap = db.m_notes[i]->FirstBitmap();
-    if (bitmap == nullptr) continue;
-    const std::string path = (std::filesystem::path(outdir) / ("Vobix!_" + std::to_string(i + 1) + ".bmp")).string();
-    vobix::CollectingMessageSink writeSink;
-    bitmap->WriteBmp(path, writeSink);
-    if (writeSink.messages().empty()) {
-      std::cout << path << '\n';
-    } else {
-      printMessages(writeSink.messages());
-      status = kExitWriteFailed;
-    }
+  if (options.noteFile.empty()) return usageError("NOTEDB is required");
+  const bool exportOptions = format != "bmp" || options.scale != 1 || options.allBitmaps;
+  if (options.json && !options.outputFolder.empty()) return usageError("--json takes no OUTDIR");
+  if (options.json && exportOptions) {
+    return usageError("--format, --scale and --all-bitmaps go with OUTDIR, not --json");
   }
-  return status;
+  if (!options.json && options.outputFolder.empty()) {
+    return usageError("OUTDIR is required without --json");
+  }
+  options.format = format == "png" ? vobix::ExportFormat::kPng : vobix::ExportFormat::kBmp;
+  options.progress = ::isatty(STDERR_FILENO) == 1;
+  installSignalHandlers();
+  return vobix::RunExport(options, stdout, stderr);
 }

@@ -1,0 +1,172 @@
+// vobix-export's folder job against merely writing the same bytes.
+//
+// Two generated files of 5,000 notes each, as the load benchmark makes them:
+// 160 x 124 bitmaps at 8 bits stored plain, and at 1 bit run-length
+// compressed. Each iteration runs, in turn,
+//   export: the whole job of `vobix-export NOTEDB OUTDIR` (load, convert,
+//           write every .bmp through a temporary file and a rename);
+//   write:  the same bytes written straight to the same number of files
+//           (open, write, close),
+// each into a fresh folder, so that a slow spell of the shared machine
+// falls on both sides alike. Both sides end the same way: with the one sync
+// of the folder's file system that the export does (sync/1), or without it
+// (sync/0). Reported per benchmark: the median export / write time ratio
+// over the iterations, and each side's median time.
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "bitmap/vobix_bitmap.h"
+#include "notedb/vobix_database.h"
+#include "platform/message_sink.h"
+#include "tools/export/export_run.h"
+#include "tools/notedb_writer/notedb_writer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace vobix::writer;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kNotes = 5000;
+
+bool makeDatabase(const fs::path& path, int depth, bool compressed) {
+  std::vector<Bytes> bodies;
+  for (unsigned seed = 0; seed < 8; ++seed) {
+    PayloadOptions options;
+    options.compressed = compressed;
+    bodies.push_back(Body().pen(1).picture(TestPicture(160, 124, depth, seed), options).bytes());
+  }
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return false;
+  const Bytes leading = NoteDb().bytes();
+  bool ok = std::fwrite(leading.data(), 1, leading.size(), file) == leading.size();
+  for (int i = 0; ok && i < kNotes; ++i) {
+    const Bytes record = Record(1000 + i).body(bodies[static_cast<std::size_t>(i) % bodies.size()]).bytes();
+    ok = std::fwrite(record.data(), 1, record.size(), file) == record.size();
+  }
+  return std::fclose(file) == 0 && ok;
+}
+
+bool syncFolder(const fs::path& folder) {
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return false;
+  const bool ok = syncfs(fd) == 0;
+  close(fd);
+  return ok;
+}
+
+// The baseline: each file's bytes written straight to its name.
+bool writeFiles(const fs::path& folder, const std::vector<Bytes>& files, bool sync) {
+  fs::create_directories(folder);
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const std::string path = (folder / ("Vobix!_" + std::to_string(i + 1) + ".bmp")).string();
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    const bool ok = write(fd, files[i].data(), files[i].size()) == static_cast<ssize_t>(files[i].size());
+    if (close(fd) != 0 || !ok) return false;
+  }
+  return !sync || syncFolder(folder);
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const std::size_t n = v.size();
+  return n == 0 ? 0 : n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+struct Paths {
+  fs::path work;
+  std::string database;
+};
+
+void exportVsWrite(benchmark::State& state, const Paths& paths, bool sync) {
+  // The bytes the export writes, made once with the viewer's own writer.
+  std::vector<Bytes> files;
+  {
+    vobix::CVobixDatabase db;
+    vobix::NullMessageSink sink;
+    vobix::FILETIME lastWrite;
+    db.Load(paths.database, &lastWrite, sink);
+    for (const auto& note : db.m_notes) files.push_back(note->FirstBitmap()->BmpFileBytes());
+  }
+  std::FILE* devNull = std::fopen("/dev/null", "w");
+  std::vector<double> ratios, exportMs, writeMs;
+  int round = 0;
+  for (auto _ : state) {
+    const fs::path a = paths.work / ("export-" + std::to_string(round));
+    const fs::path b = paths.work / ("write-" + std::to_string(round));
+    ++round;
+    vobix::ExportOptions options;
+    options.noteFile = paths.database;
+    options.outputFolder = a.string();
+    options.quiet = true;
+    options.syncAtEnd = sync;
+    const auto t0 = Clock::now();
+    const int status = vobix::RunExport(options, devNull, devNull);
+    const auto t1 = Clock::now();
+    const bool written = writeFiles(b, files, sync);
+    const auto t2 = Clock::now();
+    if (status != 0 || !written) {
+      state.SkipWithError("the export or the baseline failed");
+      break;
+    }
+    const double e = std::chrono::duration<double, std::milli>(t1 - t0).count();
+    const double w = std::chrono::duration<double, std::milli>(t2 - t1).count();
+    state.SetIterationTime(e / 1000);
+    exportMs.push_back(e);
+    writeMs.push_back(w);
+    ratios.push_back(e / w);
+    state.PauseTiming();
+    std::error_code ec;
+    fs::remove_all(a, ec);
+    fs::remove_all(b, ec);
+    state.ResumeTiming();
+  }
+  std::fclose(devNull);
+  state.counters["export_ms"] = median(exportMs);
+  state.counters["write_ms"] = median(writeMs);
+  state.counters["ratio_median"] = median(ratios);
+  state.counters["ratio_min"] = ratios.empty() ? 0 : *std::min_element(ratios.begin(), ratios.end());
+  state.counters["ratio_max"] = ratios.empty() ? 0 : *std::max_element(ratios.begin(), ratios.end());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  std::string pattern = (fs::temp_directory_path() / "vobix-export-bench-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) {
+    std::fprintf(stderr, "cannot make a temporary folder\n");
+    return 1;
+  }
+  const fs::path dir = pattern;
+  static Paths plain8{dir, (dir / "plain8.dat").string()};
+  static Paths rle1{dir, (dir / "rle1.dat").string()};
+  if (!makeDatabase(plain8.database, 8, false) || !makeDatabase(rle1.database, 1, true)) {
+    std::fprintf(stderr, "cannot write the benchmark databases into %s\n", dir.c_str());
+    return 1;
+  }
+  for (const bool sync : {false, true}) {
+    for (const auto& [name, paths] : {std::pair{"plain8", &plain8}, std::pair{"rle1", &rle1}}) {
+      const std::string title = std::string("BM_ExportVsWrite/") + name + "/sync:" + (sync ? "1" : "0");
+      benchmark::RegisterBenchmark(title.c_str(), exportVsWrite, *paths, sync)
+          ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
+    }
+  }
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+  return 0;
+}

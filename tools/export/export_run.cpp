@@ -1,0 +1,382 @@
+#include "tools/export/export_run.h"
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bitmap/vobix_bitmap.h"
+#include "notedb/load_status.h"
+#include "notedb/vobix_database.h"
+#include "platform/careful_save.h"
+#include "platform/file_time.h"
+#include "platform/message_sink.h"
+#include "tools/export/export_json.h"
+#include "tools/export/terminal_text.h"
+
+namespace vobix {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::atomic<int> g_stopSignal{0};
+
+// Load writes the file's last-write time only once the file has opened; a
+// time no file system gives (the year 60056) tells the two outcomes apart.
+constexpr FILETIME kNotOpened{0xFFFFFFFFu, 0xFFFFFFFFu};
+
+// A job shorter than this shows no progress at all.
+constexpr auto kProgressDelay = std::chrono::seconds(1);
+constexpr auto kProgressInterval = std::chrono::milliseconds(100);
+
+std::string reasonText(int error) { return std::strerror(error); }
+
+// Standard error, one message a line, with a progress line on a terminal
+// that messages clear before they are printed.
+class Console {
+ public:
+  Console(std::FILE* err, bool progress) : err_(err), progress_(progress), start_(Clock::now()) {}
+
+  void Say(std::string_view message) {
+    ClearProgress();
+    const std::string line = EscapeForTerminal(message) + "\n";
+    std::fwrite(line.data(), 1, line.size(), err_);
+    std::fflush(err_);
+  }
+  void Reason(std::string_view path, std::string_view reason) {
+    Say("vobix-export: " + std::string(path) + ": " + std::string(reason));
+  }
+
+  void Progress(std::size_t done, std::size_t total) {
+    if (!progress_) return;
+    const auto now = Clock::now();
+    if (now - start_ < kProgressDelay || now - lastDrawn_ < kProgressInterval) return;
+    lastDrawn_ = now;
+    std::fprintf(err_, "\rvobix-export: note %zu of %zu (%zu%%)\x1b[K", done, total,
+                 total == 0 ? std::size_t{100} : done * 100 / total);
+    std::fflush(err_);
+    shown_ = true;
+  }
+  void ClearProgress() {
+    if (!shown_) return;
+    std::fputs("\r\x1b[K", err_);
+    std::fflush(err_);
+    shown_ = false;
+  }
+
+ private:
+  std::FILE* err_;
+  bool progress_;
+  bool shown_ = false;
+  Clock::time_point start_;
+  Clock::time_point lastDrawn_{};
+};
+
+// Why a note file did not open, as the system words it.
+std::string whyNotOpened(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return reasonText(errno);
+  if (S_ISDIR(st.st_mode)) return reasonText(EISDIR);
+  if (!S_ISREG(st.st_mode)) return "not a regular file";
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return reasonText(errno);
+  ::close(fd);
+  return "could not be read";
+}
+
+// Makes the output folder and the folders above it that are missing,
+// recording each one made so that a failed job can take them away again.
+bool makeFolders(const std::string& folder, std::vector<std::string>* created, int* error) {
+  std::vector<std::string> missing;
+  std::string path = folder;
+  while (!path.empty()) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) {
+      if (!S_ISDIR(st.st_mode)) {
+        *error = ENOTDIR;
+        return false;
+      }
+      break;
+    }
+    if (errno != ENOENT) {
+      *error = errno;
+      return false;
+    }
+    missing.push_back(path);
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) break;
+    path.resize(slash == 0 ? 1 : slash);
+  }
+  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+    if (::mkdir(it->c_str(), 0777) != 0 && errno != EEXIST) {
+      *error = errno;
+      return false;
+    }
+    created->push_back(*it);
+  }
+  return true;
+}
+
+void removeFolders(const std::vector<std::string>& created) {
+  for (auto it = created.rbegin(); it != created.rend(); ++it) ::rmdir(it->c_str());
+}
+
+// Whether a new file can be made in the folder, found by making one: only
+// that answers for root, read-only file systems and access control lists.
+bool folderWritable(const std::string& folder, int* error) {
+  std::string probe = folder + "/.vobix-export-XXXXXX";
+  const int fd = ::mkstemp(probe.data());
+  if (fd < 0) {
+    *error = errno;
+    return false;
+  }
+  ::close(fd);
+  ::unlink(probe.c_str());
+  return true;
+}
+
+bool syncFolder(const std::string& folder, int* error) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    *error = errno;
+    return false;
+  }
+  const bool ok = ::syncfs(fd) == 0;
+  if (!ok) *error = errno;
+  ::close(fd);
+  return ok;
+}
+
+// Why a file cannot be written at path when no system call said so: a
+// folder is there, or something else that is not a regular file (-1).
+int whyNotWritable(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return errno;
+  if (S_ISDIR(st.st_mode)) return EISDIR;
+  if (!S_ISREG(st.st_mode)) return -1;
+  return EACCES;
+}
+
+// Why `size` bytes could not be written when no system call said so: the
+// limit on file sizes, which the writer checks before it writes, or else an
+// input/output error.
+int whyNotWritten(std::size_t size) {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+      size > limit.rlim_cur) {
+    return EFBIG;
+  }
+  return EIO;
+}
+
+// Errors that will fail every later file as well.
+bool stopsTheJob(int error) {
+  return error == ENOSPC || error == EDQUOT || error == EROFS || error == EIO;
+}
+
+struct WriteOutcome {
+  bool ok = true;
+  std::vector<std::string> messages;  // the .bmp writer's own, for a .bmp file
+  std::string reason;
+  int error = 0;
+};
+
+WriteOutcome writeBitmap(const CVobixBitmap& bitmap, const std::string& path,
+                         const ExportOptions& options) {
+  WriteOutcome outcome;
+  std::vector<std::uint8_t> bytes;
+  if (!bitmap.ExportFileBytes(options.format, options.scale, &bytes, &outcome.reason)) {
+    outcome.ok = false;
+    return outcome;
+  }
+  const std::span<const std::uint8_t> all(bytes);
+  std::vector<std::span<const std::uint8_t>> parts;
+  if (options.format == ExportFormat::kBmp) {
+    // File header, info block, pixel rows: the three writes Save As reports.
+    const std::size_t infoEnd = 14 + (std::size_t{all[14]} | std::size_t{all[15]} << 8 |
+                                      std::size_t{all[16]} << 16 | std::size_t{all[17]} << 24) +
+                                4 * (std::size_t{all[46]} | std::size_t{all[47]} << 8 |
+                                     std::size_t{all[48]} << 16 | std::size_t{all[49]} << 24);
+    parts = {all.first(14), all.subspan(14, infoEnd - 14), all.subspan(infoEnd)};
+  } else {
+    parts = {all};
+  }
+  // A batch is flushed to the disk once, at its end, not file by file.
+  errno = 0;
+  const SaveResult result = SaveFileCarefully(path, parts, SaveDurability::kNoFlush);
+  if (result.status == SaveResult::Status::kSaved) return outcome;
+  // The failing call's errno: the clean-up after it (close, unlink) succeeds
+  // and leaves errno alone. A refusal without a failed call is worked out.
+  outcome.ok = false;
+  outcome.error = errno;
+  if (outcome.error == 0) {
+    outcome.error = result.status == SaveResult::Status::kCannotCreate ? whyNotWritable(path)
+                                                                     : whyNotWritten(bytes.size());
+  }
+  outcome.reason = outcome.error > 0 ? reasonText(outcome.error) : "not a regular file";
+  if (options.format == ExportFormat::kBmp) {
+    static constexpr const char* kWriteMessages[] = {
+        "Failed to write BITMAPFILEHEADER to bmp file",
+        "Failed to write the BITMAPINFO  to bmp file",
+        "Failed to write colour indices array",
+    };
+    switch (result.status) {
+      case SaveResult::Status::kSaved:
+        break;
+      case SaveResult::Status::kCannotCreate:
+        outcome.messages.emplace_back("Failed to create file for bmp write");
+        break;
+      case SaveResult::Status::kWriteFailed:
+        outcome.messages.emplace_back(kWriteMessages[std::min<std::size_t>(result.failedPart, 2)]);
+        if (result.closeFailedToo) outcome.messages.emplace_back("Failed to close bmp file");
+        break;
+      case SaveResult::Status::kCloseFailed:
+        outcome.messages.emplace_back("Failed to close bmp file");
+        break;
+    }
+  }
+  return outcome;
+}
+
+std::vector<const CVobixBitmap*> bitmapsOf(const CVobixNote& note, bool all) {
+  std::vector<const CVobixBitmap*> out;
+  if (!all) {
+    if (const CVobixBitmap* first = note.FirstBitmap()) out.push_back(first);
+    return out;
+  }
+  for (const auto& element : note.m_elements) {
+    if (const auto* bitmap = dynamic_cast<const CVobixBitmap*>(element.get())) out.push_back(bitmap);
+  }
+  return out;
+}
+
+std::string plural(std::size_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+int writeFolder(const CVobixDatabase& db, const ExportOptions& options, std::FILE* out,
+                Console& console) {
+  std::vector<std::string> created;
+  int error = 0;
+  if (!makeFolders(options.outputFolder, &created, &error) ||
+      !folderWritable(options.outputFolder, &error)) {
+    console.Reason(options.outputFolder, reasonText(error));
+    removeFolders(created);
+    return kExitWriteFailed;
+  }
+
+  const std::size_t total = db.m_notes.size();
+  std::size_t written = 0;
+  std::size_t failed = 0;
+  std::size_t withoutBitmap = 0;
+  bool stopped = false;
+  int status = kExitOk;
+  for (std::size_t i = 0; i < total && !stopped; ++i) {
+    const std::vector<const CVobixBitmap*> bitmaps = bitmapsOf(*db.m_notes[i], options.allBitmaps);
+    if (bitmaps.empty()) ++withoutBitmap;
+    for (std::size_t k = 0; k < bitmaps.size(); ++k) {
+      if (g_stopSignal.load() != 0) {
+        stopped = true;
+        break;
+      }
+      std::string path = options.outputFolder;
+      if (!path.empty() && path.back() != '/') path += '/';
+      path += ExportFileName(i + 1, k + 1, options.allBitmaps, options.format);
+      const WriteOutcome outcome = writeBitmap(*bitmaps[k], path, options);
+      if (outcome.ok) {
+        ++written;
+        std::fputs(path.c_str(), out);
+        std::fputc('\n', out);
+        continue;
+      }
+      ++failed;
+      status = kExitWriteFailed;
+      for (const std::string& m : outcome.messages) console.Say(m);
+      console.Reason(path, outcome.reason);
+      // When the folder itself has become unwritable, or the disk is full,
+      // every later file would fail the same way: one error, and stop.
+      int folderError = 0;
+      if (stopsTheJob(outcome.error) || !folderWritable(options.outputFolder, &folderError)) {
+        if (folderError != 0) console.Reason(options.outputFolder, reasonText(folderError));
+        stopped = true;
+        break;
+      }
+    }
+    console.Progress(i + 1, total);
+  }
+  std::fflush(out);
+  if (written == 0 && failed > 0) removeFolders(created);
+
+  if (written > 0 && options.syncAtEnd && !syncFolder(options.outputFolder, &error)) {
+    console.Reason(options.outputFolder, reasonText(error));
+    status = kExitWriteFailed;
+  }
+  const int signal = g_stopSignal.load();
+  if (!options.quiet) {
+    std::string summary = "vobix-export: " + plural(total, "note", "notes") + ", " +
+                          plural(written, "file", "files") + " written";
+    if (failed > 0) summary += ", " + std::to_string(failed) + " failed";
+    if (withoutBitmap > 0) summary += ", " + plural(withoutBitmap, "note", "notes") + " without a bitmap";
+    if (signal != 0) summary += ", interrupted";
+    console.Say(summary);
+  } else {
+    console.ClearProgress();
+  }
+  if (signal != 0) return 128 + signal;
+  return status;
+}
+
+}  // namespace
+
+std::string ExportFileName(std::size_t note, std::size_t bitmap, bool allBitmaps,
+                           ExportFormat format) {
+  std::string name = "Vobix!_" + std::to_string(note);
+  if (allBitmaps) name += "_" + std::to_string(bitmap);
+  name += format == ExportFormat::kPng ? ".png" : ".bmp";
+  return name;
+}
+
+void RequestExportStop(int signal) { g_stopSignal.store(signal); }
+
+int RunExport(const ExportOptions& options, std::FILE* out, std::FILE* err) {
+  Console console(err, options.progress && !options.quiet);
+  CollectingMessageSink sink;
+  CVobixDatabase db;
+  FILETIME lastWrite = kNotOpened;
+  db.Clear();
+  const bool loaded = db.Load(options.noteFile, &lastWrite, sink);
+  const bool opened = !(lastWrite == kNotOpened);
+  for (const std::string& m : sink.messages()) console.Say(m);
+  if (!opened) console.Reason(options.noteFile, whyNotOpened(options.noteFile));
+
+  if (options.json) {
+    const auto report = LoadReportJson(db, loaded, sink.messages());
+    // A path that is not UTF-8 can reach a message; replace such bytes rather
+    // than fail.
+    const std::string text =
+        report.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+    std::fwrite(text.data(), 1, text.size(), out);
+    std::fflush(out);
+  }
+  if (!opened) return kExitCannotOpen;
+  if (!options.json && db.m_nStatus != LOAD_OK) console.Say(LoadStatusText(db.m_nStatus));
+  if (db.m_notes.empty()) {
+    console.Say("vobix-export: no notes found in " + options.noteFile);
+    return kExitNoNotes;
+  }
+  if (options.json) return kExitOk;
+  return writeFolder(db, options, out, console);
+}
+
+}  // namespace vobix

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "bitmap/export_image.h"
+
+// What vobix-export does once its command line is read: load the note file as
+// the viewer does, then print it as JSON or write its bitmaps into a folder.
+
+namespace vobix {
+
+// Exit statuses, as --help and the README list them.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitWriteFailed = 1;   // a file or the output folder could not be written
+inline constexpr int kExitCannotOpen = 2;    // the note file could not be opened
+inline constexpr int kExitNoNotes = 3;       // the note file opened but holds no notes
+inline constexpr int kExitUsage = 64;        // a wrong command line (EX_USAGE)
+inline constexpr int kExitInterrupted = 130; // stopped by a signal between two files
+
+struct ExportOptions {
+  std::string noteFile;
+  std::string outputFolder;  // empty with json
+  bool json = false;
+  ExportFormat format = ExportFormat::kBmp;
+  int scale = 1;
+  bool allBitmaps = false;
+  bool quiet = false;           // no summary and no progress display
+  bool progress = false;        // a progress display is wanted (standard error is a terminal)
+  bool syncAtEnd = true;        // flush the written files to the disk once, at the end
+};
+
+// Runs one export; the paths written go to `out`, messages to `err`, one a
+// line with control bytes escaped. Returns the exit status.
+int RunExport(const ExportOptions& options, std::FILE* out, std::FILE* err);
+
+// The file name of a note's bitmap: "Vobix!_<n>.<ext>", or with every bitmap
+// written "Vobix!_<n>_<k>.<ext>" (n and k counted from 1).
+[[nodiscard]] std::string ExportFileName(std::size_t note, std::size_t bitmap, bool allBitmaps,
+                                         ExportFormat format);
+
+// Stops a running export between two files: the signal handlers call it.
+void RequestExportStop(int signal);
+
+}  // namespace vobix
