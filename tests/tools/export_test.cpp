@@ -477,7 +477,9 @@ TEST_F(DecodedExportTest, EveryDepthFormatAndScaleDecodesWithTheRightPixels) {
   };
   const std::vector<NoteCase> notes = {
       {1, {}}, {2, {}}, {4, {}}, {8, {}}, {2, {{250, 0, 0}, {0, 0, 250}, {0, 200, 0}, {9, 9, 9}}},
-      {4, {{1, 2, 3}, {200, 100, 50}}}};
+      {4, {{1, 2, 3}, {200, 100, 50}, {7, 7, 7}, {8, 8, 8}, {9, 9, 9}, {10, 10, 10}, {11, 11, 11},
+           {12, 12, 12}, {13, 13, 13}, {14, 14, 14}, {15, 15, 15}, {16, 16, 16}, {17, 17, 17},
+           {18, 18, 18}, {19, 19, 19}, {20, 20, 20}}}};
   NoteDb db;
   std::vector<Picture> pictures;
   for (std::size_t i = 0; i < notes.size(); ++i) {

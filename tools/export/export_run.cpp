@@ -146,6 +146,41 @@ bool folderWritable(const std::string& folder, int* error) {
   return true;
 }
 
+// Why no file could be made at path: something other than a regular file
+// is there (-1 for neither a folder nor a file), the file there does not open
+// for writing, or no new file can be made in its folder.
+int whyNotWritable(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return EISDIR;
+    if (!S_ISREG(st.st_mode)) return -1;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return errno;
+    ::close(fd);
+  } else if (errno != ENOENT) {
+    return errno;
+  }
+  const std::size_t slash = path.rfind('/');
+  int error = EIO;
+  if (!folderWritable(slash == std::string::npos ? "." : path.substr(0, slash), &error)) return error;
+  return EIO;
+}
+
+// Why `size` bytes could not be written: the error of the failed write when
+// it is one a write gives, else the limit on file sizes (which the writer
+// checks before it writes), else an input/output error.
+int whyNotWritten(int error, std::size_t size) {
+  if (error == ENOSPC || error == EDQUOT || error == EFBIG || error == EIO || error == EROFS) {
+    return error;
+  }
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+      size > limit.rlim_cur) {
+    return EFBIG;
+  }
+  return EIO;
+}
+
 bool syncFolder(const std::string& folder, int* error) {
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {
@@ -156,28 +191,6 @@ bool syncFolder(const std::string& folder, int* error) {
   if (!ok) *error = errno;
   ::close(fd);
   return ok;
-}
-
-// Why a file cannot be written at path when no system call said so: a
-// folder is there, or something else that is not a regular file (-1).
-int whyNotWritable(const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return errno;
-  if (S_ISDIR(st.st_mode)) return EISDIR;
-  if (!S_ISREG(st.st_mode)) return -1;
-  return EACCES;
-}
-
-// Why `size` bytes could not be written when no system call said so: the
-// limit on file sizes, which the writer checks before it writes, or else an
-// input/output error.
-int whyNotWritten(std::size_t size) {
-  rlimit limit{};
-  if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
-      size > limit.rlim_cur) {
-    return EFBIG;
-  }
-  return EIO;
 }
 
 // Errors that will fail every later file as well.
@@ -216,14 +229,12 @@ WriteOutcome writeBitmap(const CVobixBitmap& bitmap, const std::string& path,
   errno = 0;
   const SaveResult result = SaveFileCarefully(path, parts, SaveDurability::kNoFlush);
   if (result.status == SaveResult::Status::kSaved) return outcome;
-  // The failing call's errno: the clean-up after it (close, unlink) succeeds
-  // and leaves errno alone. A refusal without a failed call is worked out.
   outcome.ok = false;
-  outcome.error = errno;
-  if (outcome.error == 0) {
-    outcome.error = result.status == SaveResult::Status::kCannotCreate ? whyNotWritable(path)
-                                                                     : whyNotWritten(bytes.size());
-  }
+  // The writer says which step failed, not why: the reason is worked out
+  // again here, by trying what it tried.
+  outcome.error = result.status == SaveResult::Status::kCannotCreate
+                      ? whyNotWritable(path)
+                      : whyNotWritten(errno, bytes.size());
   outcome.reason = outcome.error > 0 ? reasonText(outcome.error) : "not a regular file";
   if (options.format == ExportFormat::kBmp) {
     static constexpr const char* kWriteMessages[] = {
