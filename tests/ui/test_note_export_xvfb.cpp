@@ -52,6 +52,10 @@ TEST(ClipboardUnderX, AnotherProcessReadsTheBmpBytes) {
   auto database = testing_ui::MakeExportDatabase();
   const std::vector<std::uint8_t> expected =
       database->m_notes[testing_ui::kNoteDepth8]->FirstBitmap()->BmpFileBytes();
+  std::vector<std::uint8_t> expectedPng;
+  std::string error;
+  ASSERT_TRUE(database->m_notes[testing_ui::kNoteDepth8]->FirstBitmap()->ExportFileBytes(
+      ExportFormat::kPng, 1, &expectedPng, &error));
   QtClipboard clipboard;
   CollectingMessageSink messages;
   CopyCurrentNoteBitmap(*database, testing_ui::kNoteDepth8, clipboard, messages);
@@ -80,6 +84,7 @@ TEST(ClipboardUnderX, AnotherProcessReadsTheBmpBytes) {
       &finished);
   ASSERT_TRUE(finished);
   EXPECT_TRUE(png.startsWith("\x89PNG"));
+  EXPECT_EQ(std::vector<std::uint8_t>(png.begin(), png.end()), expectedPng);
 }
 
 }  // namespace
