@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
       ->check(CLI::Range(1, vobix::kMaxExportScale));
   app.add_flag("--all-bitmaps", options.allBitmaps,
                "Write every bitmap of a note, not only the first");
-  app.add_flag("--quiet", options.quiet, "No summary and no progress line");
+  app.add_flag("-q,--quiet", options.quiet, "No summary and no progress line");
   app.add_flag("--version", version, "Print the version and exit");
   app.add_option("NOTEDB", options.noteFile, "Note database file");
   app.add_option("OUTDIR", options.outputFolder, "Folder for the files (made when missing)");
