@@ -387,6 +387,8 @@ TEST_F(ExportTest, FullDiskLeavesNothingPartialAndStops) {
   EXPECT_EQ(r.out, "");
   const std::vector<std::string> err = lines(r.err);
   ASSERT_GE(err.size(), 3u);
+  // 5,000 bytes end inside the pixel rows, which start at byte 1,078.
+  EXPECT_EQ(err[0], "Failed to write colour indices array");
   EXPECT_EQ(err[1], "vobix-export: " + (out / "Vobix!_1.bmp").string() + ": File too large");
   // No temporary or cut-off file is left, and no folder was left empty.
   EXPECT_FALSE(fs::exists(out));

@@ -193,6 +193,24 @@ bool syncFolder(const std::string& folder, int* error) {
   return ok;
 }
 
+// Which of the three parts of a .bmp file (file header, info block, pixel
+// rows) a failed write stopped in, as far as it can be told: with the limit
+// on file sizes, the part that crosses it; else the first, which the writer,
+// making room for the whole file before it writes, could not write either.
+std::size_t bmpPartAt(std::span<const std::uint8_t> file, int error) {
+  rlimit limit{};
+  if (error != EFBIG || file.size() < 54 || ::getrlimit(RLIMIT_FSIZE, &limit) != 0 ||
+      limit.rlim_cur == RLIM_INFINITY) {
+    return 0;
+  }
+  // bfOffBits (bytes 10 to 13): where the pixel rows start.
+  const std::uint64_t pixelsAt = std::uint64_t{file[10]} | std::uint64_t{file[11]} << 8 |
+                                 std::uint64_t{file[12]} << 16 | std::uint64_t{file[13]} << 24;
+  if (limit.rlim_cur < 14) return 0;
+  if (limit.rlim_cur < pixelsAt) return 1;
+  return 2;
+}
+
 // Errors that will fail every later file as well.
 bool stopsTheJob(int error) {
   return error == ENOSPC || error == EDQUOT || error == EROFS || error == EIO;
@@ -213,18 +231,8 @@ WriteOutcome writeBitmap(const CVobixBitmap& bitmap, const std::string& path,
     outcome.ok = false;
     return outcome;
   }
-  const std::span<const std::uint8_t> all(bytes);
-  std::vector<std::span<const std::uint8_t>> parts;
-  if (options.format == ExportFormat::kBmp) {
-    // File header, info block, pixel rows: the three writes Save As reports.
-    const std::size_t infoEnd = 14 + (std::size_t{all[14]} | std::size_t{all[15]} << 8 |
-                                      std::size_t{all[16]} << 16 | std::size_t{all[17]} << 24) +
-                                4 * (std::size_t{all[46]} | std::size_t{all[47]} << 8 |
-                                     std::size_t{all[48]} << 16 | std::size_t{all[49]} << 24);
-    parts = {all.first(14), all.subspan(14, infoEnd - 14), all.subspan(infoEnd)};
-  } else {
-    parts = {all};
-  }
+  // One write per file: the file is assembled whole in memory already.
+  const std::span<const std::uint8_t> parts[] = {bytes};
   // A batch is flushed to the disk once, at its end, not file by file.
   errno = 0;
   const SaveResult result = SaveFileCarefully(path, parts, SaveDurability::kNoFlush);
@@ -249,7 +257,7 @@ WriteOutcome writeBitmap(const CVobixBitmap& bitmap, const std::string& path,
         outcome.messages.emplace_back("Failed to create file for bmp write");
         break;
       case SaveResult::Status::kWriteFailed:
-        outcome.messages.emplace_back(kWriteMessages[std::min<std::size_t>(result.failedPart, 2)]);
+        outcome.messages.emplace_back(kWriteMessages[bmpPartAt(bytes, outcome.error)]);
         if (result.closeFailedToo) outcome.messages.emplace_back("Failed to close bmp file");
         break;
       case SaveResult::Status::kCloseFailed:
