@@ -2,6 +2,7 @@
 // wiring that runs the change watch.
 
 #include <QAbstractButton>
+#include <QBackingStore>
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -133,6 +134,64 @@ TEST(NoteView, ErasesWhatTheNextNoteDoesNotCover) {
   const QImage second = view.grab().toImage();
   EXPECT_EQ(second.pixel(inside), view.palette().color(QPalette::Base).rgb());
   EXPECT_EQ(second.pixel(view.lastFit()->x, view.lastFit()->y), ink);
+}
+
+TEST(NoteView, PartialRepaintsWriteOnlyTheirRegionOfTheBackingStore) {
+  // The view at an odd place inside its window, painted through the window's
+  // backing store. After a full paint is known (through grab(), which paints
+  // into a pixmap), the store is filled with a sentinel and only part of the
+  // view repainted: inside that part the store shows what the full paint
+  // showed, outside it the sentinel stays, for notes at every depth and one
+  // whose bitmap leaves the drawing area partly uncovered.
+  constexpr QRgb kSentinel = 0xFF3A7F21u;
+  AppWorld world;
+  world.writeUsers({{"Zoe", true}});
+  writer::NoteDb db;
+  int id = 1;
+  for (const int depth : {1, 2, 4, 8}) {
+    db.record(writer::Record(id++).body(writer::Body().picture(writer::TestPicture(160, 124, depth, 5))));
+  }
+  db.record(writer::Record(id++).body(writer::Body().picture(writer::TestPicture(61, 37, 2, 1))));
+  ASSERT_TRUE(AppWorld::writeDb(world.noteFile("Zoe"), db));
+  world.writeRegistryFor("Zoe");
+  world.app.InitInstanceBeforeWindow();
+  ASSERT_EQ(world.app.NoteCount(), 5);
+
+  QWidget window;
+  window.resize(760, 620);
+  CNoteView view(world.app, &window);
+  view.setGeometry(7, 13, 741, 597);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  QPaintDevice* device = window.backingStore()->paintDevice();
+  ASSERT_TRUE(device != nullptr && device->devType() == QInternal::Image);
+  QImage& store = *static_cast<QImage*>(device);
+
+  const QRegion parts[] = {
+      QRegion(view.rect()),
+      QRegion(33, 41, 207, 1),
+      QRegion(0, 0, 741, 30) + QRegion(101, 150, 333, 77) + QRegion(500, 90, 1, 400),
+      QRegion(12, 140, 61, 300),
+  };
+  for (int note = 0; note < world.app.NoteCount(); ++note) {
+    world.app.SelectNote(note);
+    const QImage full = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_TRUE(view.lastFit().has_value());
+    for (const QRegion& part : parts) {
+      SCOPED_TRACE(::testing::Message() << "note " << note << ", part " << part.boundingRect().x() << ","
+                                        << part.boundingRect().y() << " of " << part.rectCount());
+      store.fill(kSentinel);
+      view.repaint(part);
+      const QRegion inStore = part.translated(view.pos());
+      for (int y = 0; y < store.height(); ++y) {
+        for (int x = 0; x < store.width(); ++x) {
+          const QPoint p(x, y);
+          const QRgb want = inStore.contains(p) ? full.pixel(p - view.pos()) : kSentinel;
+          ASSERT_EQ(store.pixel(p) | 0xFF000000u, want) << x << "," << y;
+        }
+      }
+    }
+  }
 }
 
 TEST(MessageBoxSink, ModalWarningCaptionedWithOkOnly) {
