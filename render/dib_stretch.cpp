@@ -1,6 +1,7 @@
 #include "render/dib_stretch.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace vobix {
 namespace {
@@ -57,6 +58,12 @@ std::optional<DibStretcher> DibStretcher::Create(const BITMAPINFO& info, const s
       s.hasHoles_ = true;
     }
     s.columns_[static_cast<std::size_t>(dx - s.visible_.left)] = column;
+  }
+  for (int i = 0; i < s.visibleWidth();) {
+    int end = i;
+    while (end < s.visibleWidth() && s.columns_[static_cast<std::size_t>(end)] >= 0) ++end;
+    if (end > i) s.shown_.emplace_back(i, end);
+    i = end + 1;
   }
 
   if (bitCount <= 8) {
@@ -142,6 +149,70 @@ void DibStretcher::ExpandRow(int dy, std::uint32_t* out) const {
     }
     out[i] = colour;
   }
+}
+
+int DibStretcher::ShownSourceRows() const {
+  int rows = 0;
+  for (int dy = visible_.top; dy < visible_.bottom;) {
+    if (SourceRow(dy) >= 0) ++rows;
+    dy += std::min(RowRun(dy), visible_.bottom - dy);
+  }
+  return rows;
+}
+
+void DibStretcher::WriteColumns(int row, int from, int to, std::uint32_t* out) const {
+  const std::uint8_t* rowBits = bits_ + static_cast<std::uint64_t>(row) * rowLength_;
+  // One look-up per source pixel, spread over the block of columns it covers.
+  for (int i = from; i < to;) {
+    const int column = columns_[static_cast<std::size_t>(i)];
+    int end = i + 1;
+    while (end < to && columns_[static_cast<std::size_t>(end)] == column) ++end;
+    if (column >= 0) std::fill(out + (i - from), out + (end - from), SourcePixel(rowBits, column));
+    i = end;
+  }
+}
+
+void DibStretcher::CopyColumns(const std::uint32_t* source, std::uint32_t* dest, int from, int to) const {
+  for (const auto& [first, end] : shown_) {
+    const int l = std::max(first, from);
+    const int r = std::min(end, to);
+    if (l < r) {
+      std::memcpy(dest + (l - from), source + (l - from), static_cast<std::size_t>(r - l) * sizeof(std::uint32_t));
+    }
+  }
+}
+
+int DibStretcher::DrawInto(const PixelTarget& target, int x, int y, const PixelSpan& clip) const {
+  // The part to write, in destination coordinates: visible, inside the clip
+  // and inside the target.
+  const long long left = std::max<long long>({visible_.left, static_cast<long long>(clip.left) - x,
+                                              -static_cast<long long>(x)});
+  const long long right = std::min<long long>({visible_.right, static_cast<long long>(clip.right) - x,
+                                               static_cast<long long>(target.width) - x});
+  const long long top = std::max<long long>({visible_.top, static_cast<long long>(clip.top) - y,
+                                             -static_cast<long long>(y)});
+  const long long bottom = std::min<long long>({visible_.bottom, static_cast<long long>(clip.bottom) - y,
+                                                static_cast<long long>(target.height) - y});
+  if (target.bits == nullptr || left >= right || top >= bottom) return 0;
+  const int from = static_cast<int>(left) - visible_.left;
+  const int to = static_cast<int>(right) - visible_.left;
+  const auto line = [&](long long dy) {
+    return reinterpret_cast<std::uint32_t*>(target.bits + static_cast<std::ptrdiff_t>(dy + y) * target.stride) +
+           (left + x);
+  };
+  int written = 0;
+  for (int dy = static_cast<int>(top); dy < bottom;) {
+    const int run = static_cast<int>(std::min<long long>(RowRun(dy), bottom - dy));
+    const int row = SourceRow(dy);
+    if (row >= 0) {
+      std::uint32_t* first = line(dy);
+      WriteColumns(row, from, to, first);
+      for (int r = 1; r < run; ++r) CopyColumns(first, line(dy + r), from, to);
+      written += run;
+    }
+    dy += run;
+  }
+  return written;
 }
 
 std::vector<std::uint32_t> DibStretcher::ExpandAll() const {

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstddef>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "bitmap/dib.h"
@@ -19,6 +21,15 @@ struct PixelSpan {
   int top = 0;
   int right = 0;
   int bottom = 0;
+};
+
+// 32-bit pixels in memory, each 0xAARRGGBB in host order: row y starts at
+// bits + y * stride bytes. The memory of a raster paint device.
+struct PixelTarget {
+  std::uint8_t* bits = nullptr;
+  std::ptrdiff_t stride = 0;
+  int width = 0;
+  int height = 0;
 };
 
 class DibStretcher {
@@ -53,6 +64,19 @@ class DibStretcher {
   // have a SourceRow of 0 or more.
   void ExpandRow(int dy, std::uint32_t* out) const;
 
+  // How many source rows the visible part shows (rows outside the bitmap or
+  // past the end of its buffer not counted).
+  [[nodiscard]] int ShownSourceRows() const;
+
+  // Writes the visible pixels that fall inside `clip` straight into the
+  // target, with destination pixel (0, 0) at (x, y) of the target; `clip` is
+  // in target coordinates and is cut to the target's bounds. Each source row
+  // is expanded once, into the first target row that shows it; the rows below
+  // that show the same source row are copies of that one. Pixels whose source
+  // lies outside the bitmap are left as they are. Returns the number of
+  // target rows written.
+  int DrawInto(const PixelTarget& target, int x, int y, const PixelSpan& clip) const;
+
   // The whole visible part as rows of visibleWidth() pixels, rows outside the
   // bitmap left 0. For tests and tools.
   [[nodiscard]] std::vector<std::uint32_t> ExpandAll() const;
@@ -60,6 +84,12 @@ class DibStretcher {
  private:
   DibStretcher() = default;
   [[nodiscard]] std::uint32_t SourcePixel(const std::uint8_t* row, int column) const;
+  // Visible columns [from, to) of buffer row `row` into out[0 .. to - from),
+  // leaving the pixels of columns outside the bitmap untouched.
+  void WriteColumns(int row, int from, int to, std::uint32_t* out) const;
+  // Copies visible columns [from, to) of one written row to another, leaving
+  // out the columns outside the bitmap.
+  void CopyColumns(const std::uint32_t* source, std::uint32_t* dest, int from, int to) const;
 
   const std::uint8_t* bits_ = nullptr;
   std::uint64_t bufferBytes_ = 0;
@@ -73,6 +103,9 @@ class DibStretcher {
   PixelSpan visible_;
   bool hasHoles_ = false;
   std::vector<int> columns_;  // per visible column: source column or -1
+  // The visible columns that show the bitmap, as [first, end) runs of indices
+  // into columns_.
+  std::vector<std::pair<int, int>> shown_;
   std::vector<std::uint32_t> palette_;
 };
 

@@ -58,6 +58,40 @@ void PainterDeviceContext::FillExcept(const QColor& colour, const QRect& hole) {
   painter_.fillRect(QRect(h.right() + 1, h.top(), all.right() - h.right(), h.height()), colour);
 }
 
+std::optional<PainterDeviceContext::DirectTarget> PainterDeviceContext::FindDirectTarget() const {
+  // A widget paints into its window's backing store; a QImage into itself.
+  // Either way the raster engine's device is an image, and its pixels may be
+  // written here when they are 32-bit and an opaque pixel simply replaces
+  // what is there, as SourceOver at full opacity does.
+  QPaintEngine* engine = painter_.paintEngine();
+  if (!raster_ || engine == nullptr) return std::nullopt;
+  QPaintDevice* device = engine->paintDevice();
+  if (device == nullptr || device->devType() != QInternal::Image) return std::nullopt;
+  auto* image = static_cast<QImage*>(device);
+  switch (image->format()) {
+    case QImage::Format_RGB32: case QImage::Format_ARGB32: case QImage::Format_ARGB32_Premultiplied: break;
+    default: return std::nullopt;
+  }
+  // Shared pixels would be changed under another image's feet.
+  if (!image->isDetached()) return std::nullopt;
+  if (painter_.compositionMode() != QPainter::CompositionMode_SourceOver || painter_.opacity() < 1.0) {
+    return std::nullopt;
+  }
+  // Device pixels to the image's pixels: a whole-pixel shift (a widget's
+  // place in its window) or nothing else.
+  const QTransform& toImage = painter_.deviceTransform();
+  if (toImage.type() > QTransform::TxTranslate) return std::nullopt;
+  DirectTarget target;
+  target.image = image;
+  // Rounded as the raster engine rounds an image's position.
+  target.origin = QPoint(qRound(toImage.dx()), qRound(toImage.dy()));
+  target.clip = QRegion(image->rect()) & deviceRect_.translated(target.origin);
+  const QRegion system = engine->systemClip();
+  if (!system.isEmpty()) target.clip &= system;
+  if (painter_.hasClipping()) target.clip &= toImage.map(painter_.clipRegion());
+  return target;
+}
+
 void PainterDeviceContext::MoveTo(int x, int y) { position_ = QPoint(x, y); }
 
 void PainterDeviceContext::LineTo(int x, int y) {
@@ -138,8 +172,23 @@ int PainterDeviceContext::StretchDIBits(int xDest, int yDest, int destW, int des
     return drawn;
   }
 
-  // Raster devices: one band of identical rows per source row, expanded once
-  // and copied, then drawn unscaled.
+  if (const std::optional<DirectTarget> direct = FindDirectTarget()) {
+    // Each source row expanded straight into the image's rows, the rows that
+    // repeat it copied from the first: no image of our own in between.
+    QImage& image = *direct->image;
+    // isDetached() above: these are the very pixels the engine paints.
+    const PixelTarget pixels{const_cast<std::uint8_t*>(image.constBits()), image.bytesPerLine(), image.width(),
+                             image.height()};
+    for (const QRect& r : direct->clip) {
+      plan->DrawInto(pixels, xDest + direct->origin.x(), yDest + direct->origin.y(),
+                     PixelSpan{r.left(), r.top(), r.right() + 1, r.bottom() + 1});
+    }
+    return plan->ShownSourceRows();
+  }
+
+  // Other raster devices (a pixmap, another pixel format, a painter that
+  // scales or blends): one band of identical rows per source row, expanded
+  // once and copied, then drawn unscaled.
   QImage band;
   int drawn = 0;
   for (int dy = v.top; dy < v.bottom;) {

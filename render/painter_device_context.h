@@ -1,9 +1,13 @@
 #pragma once
 
 #include <QColor>
+#include <QImage>
 #include <QPainter>
 #include <QPoint>
 #include <QRect>
+#include <QRegion>
+
+#include <optional>
 
 #include "platform/device_context.h"
 
@@ -36,6 +40,16 @@ class PainterDeviceContext final : public DeviceContext {
   void FillExcept(const QColor& colour, const QRect& hole);
 
  private:
+  // The painter's pixels in memory, when a stretch may write them directly:
+  // the image the raster engine paints, where device pixel (0, 0) lies in it,
+  // and the part of it the painter may change (device bounds, the engine's
+  // system clip, the painter's own clip).
+  struct DirectTarget {
+    QImage* image = nullptr;
+    QPoint origin;
+    QRegion clip;
+  };
+  [[nodiscard]] std::optional<DirectTarget> FindDirectTarget() const;
   void FillPixels(int x, int y, int w, int h);
 
   QPainter& painter_;

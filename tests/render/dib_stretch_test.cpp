@@ -98,6 +98,53 @@ TEST(DibStretcher, VisibleWindowMatchesTheWholeExpansion) {
       ASSERT_EQ(some[(y - 17) * 333 + x], all[y * 800 + x]) << x << "," << y << " s=" << s;
 }
 
+TEST(DibStretcher, DrawIntoWritesOnlyTheClipInsideTheTarget) {
+  // A target exactly as large as its pixels (a sanitizer build sees any
+  // write past it), a plan over the whole destination, and destinations and
+  // clips that run off the target on every side. Inside the clip the target
+  // shows the expansion, except where the source lies outside the bitmap or
+  // its buffer; everything else keeps its sentinel.
+  constexpr std::uint32_t kSentinel = 0x12345678u;
+  TestDib dib(13, 9, 4, 16);
+  for (int r = 0; r < 9; ++r)
+    for (int c = 0; c < 13; ++c) dib.Set(c, r, Pattern(c, r, 16));
+  dib.bits.resize(dib.rowLength * 8);  // the top row is missing
+  dib.info.bmiHeader.biSizeImage = static_cast<std::uint32_t>(dib.bits.size());
+  const int tw = 37, th = 29;
+  struct Case {
+    int x, y, destW, destH, srcW, srcH;
+    PixelSpan clip;
+  };
+  const Case cases[] = {
+      {3, 2, 26, 18, 13, 9, PixelSpan{0, 0, tw, th}},       // scale 2, inside
+      {-7, -5, 39, 27, 13, 9, PixelSpan{-10, -10, 99, 99}},  // over the top-left, clip past the target
+      {20, 15, 52, 36, 13, 9, PixelSpan{5, 16, 30, 99}},     // past the bottom-right
+      {1, 1, 33, 20, 16, 11, PixelSpan{2, 3, 35, 27}},       // source past the bitmap: holes
+      {4, 4, 30, 25, 13, 9, PixelSpan{10, 10, 10, 20}},      // empty clip
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(::testing::Message() << k.x << "," << k.y << " " << k.destW << "x" << k.destH);
+    const PixelSpan whole{0, 0, k.destW, k.destH};
+    auto plan = DibStretcher::Create(dib.info, dib.bits.data(), 0, 0, k.srcW, k.srcH, k.destW, k.destH, whole);
+    ASSERT_TRUE(plan);
+    const auto expansion = plan->ExpandAll();
+    std::vector<std::uint32_t> target(static_cast<std::size_t>(tw * th), kSentinel);
+    plan->DrawInto(PixelTarget{reinterpret_cast<std::uint8_t*>(target.data()), tw * 4, tw, th}, k.x, k.y, k.clip);
+    for (int ty = 0; ty < th; ++ty) {
+      for (int tx = 0; tx < tw; ++tx) {
+        const int dx = tx - k.x, dy = ty - k.y;
+        std::uint32_t want = kSentinel;
+        if (tx >= k.clip.left && tx < k.clip.right && ty >= k.clip.top && ty < k.clip.bottom && dx >= 0 &&
+            dy >= 0 && dx < k.destW && dy < k.destH) {
+          const std::uint32_t e = expansion[static_cast<std::size_t>(dy * k.destW + dx)];
+          if (e != 0) want = e;  // 0: outside the bitmap or its buffer
+        }
+        ASSERT_EQ(target[static_cast<std::size_t>(ty * tw + tx)], want) << tx << "," << ty;
+      }
+    }
+  }
+}
+
 TEST(DibStretcher, SourceRectangleIsCountedFromTheLowerLeftCorner) {
   // A 4 x 6 bitmap drawn as 4 x 3: the bottom three rows of the image.
   TestDib dib(4, 6, 8, 16);
