@@ -60,10 +60,18 @@ std::optional<DibStretcher> DibStretcher::Create(const BITMAPINFO& info, const s
     s.columns_[static_cast<std::size_t>(dx - s.visible_.left)] = column;
   }
   for (int i = 0; i < s.visibleWidth();) {
-    int end = i;
-    while (end < s.visibleWidth() && s.columns_[static_cast<std::size_t>(end)] >= 0) ++end;
-    if (end > i) s.shown_.emplace_back(i, end);
-    i = end + 1;
+    const int column = s.columns_[static_cast<std::size_t>(i)];
+    int end = i + 1;
+    while (end < s.visibleWidth() && s.columns_[static_cast<std::size_t>(end)] == column) ++end;
+    s.runs_.push_back(ColumnRun{i, end, column});
+    if (column >= 0) {
+      if (!s.shown_.empty() && s.shown_.back().second == i) {
+        s.shown_.back().second = end;
+      } else {
+        s.shown_.emplace_back(i, end);
+      }
+    }
+    i = end;
   }
 
   if (bitCount <= 8) {
@@ -162,13 +170,16 @@ int DibStretcher::ShownSourceRows() const {
 
 void DibStretcher::WriteColumns(int row, int from, int to, std::uint32_t* out) const {
   const std::uint8_t* rowBits = bits_ + static_cast<std::uint64_t>(row) * rowLength_;
-  // One look-up per source pixel, spread over the block of columns it covers.
-  for (int i = from; i < to;) {
-    const int column = columns_[static_cast<std::size_t>(i)];
-    int end = i + 1;
-    while (end < to && columns_[static_cast<std::size_t>(end)] == column) ++end;
-    if (column >= 0) std::fill(out + (i - from), out + (end - from), SourcePixel(rowBits, column));
-    i = end;
+  // One look-up per source pixel, written over the block of columns it
+  // covers.
+  auto run = std::upper_bound(runs_.begin(), runs_.end(), from,
+                              [](int i, const ColumnRun& r) { return i < r.end; });
+  for (; run != runs_.end() && run->first < to; ++run) {
+    if (run->column < 0) continue;
+    const std::uint32_t colour = SourcePixel(rowBits, run->column);
+    std::uint32_t* p = out + (std::max(run->first, from) - from);
+    std::uint32_t* const end = out + (std::min(run->end, to) - from);
+    while (p < end) *p++ = colour;
   }
 }
 

@@ -103,6 +103,14 @@ class DibStretcher {
   PixelSpan visible_;
   bool hasHoles_ = false;
   std::vector<int> columns_;  // per visible column: source column or -1
+  // The visible columns as runs that show one source column (or none, -1),
+  // in order: indices [first, end) into columns_.
+  struct ColumnRun {
+    int first;
+    int end;
+    int column;
+  };
+  std::vector<ColumnRun> runs_;
   // The visible columns that show the bitmap, as [first, end) runs of indices
   // into columns_.
   std::vector<std::pair<int, int>> shown_;
