@@ -1,7 +1,18 @@
-// One paint of a 3840 x 2160 view at its fit scale (14): erasing the
-// background around the note and drawing the note's ring and its 160 x 124
-// bitmap through the QPainter device context, as the view does, against filling the same area with one
-// colour. The ratio paint / fill is printed at the end.
+// The note renderer into a QImage as large as a 1920 x 1080 (scale 7) or a
+// 3840 x 2160 view (scale 14), through the QPainter device context as the
+// view paints: the background erased around the note's area, then the note's
+// ring and its 160 x 124 bitmap. Against, on images of the same size:
+// - fill: filling the whole image with one colour;
+// - drawImage: the same erase and ring, then the same bitmap as an 8-bit
+//   indexed QImage drawn into the same rectangle by QPainter::drawImage with
+//   no smoothing (Qt::FastTransformation).
+//
+// Every round paints all six images once, in an order that rotates from
+// round to round. The counters are medians over the rounds: of each side's
+// time, and of the ratios within each round (<size>_paint/fill,
+// <size>_drawImage/paint, paint_4K/1080p and fill_4K/1080p). The
+// benchmark's own time per iteration is the 4K paint. bench/ui's paint
+// benchmark measures the same through the view's paint event.
 
 #include <QGuiApplication>
 #include <QImage>
@@ -9,12 +20,14 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
+#include <array>
+#include <chrono>
 #include <cstdlib>
-#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "bench/common/paint_sides.h"
 #include "notedb/vobix_database.h"
 #include "platform/message_sink.h"
 #include "render/painter_device_context.h"
@@ -23,59 +36,107 @@
 
 namespace {
 
-constexpr int kWidth = 3840;
-constexpr int kHeight = 2160;
+using namespace vobix;
+using vobix::bench::kPaintSizes;
+using vobix::bench::Median;
 
-// Keeps each run's time per iteration for the ratios printed at the end.
-class RatioReporter final : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      // One run's time, or the mean of repetitions when there are some.
-      if (run.run_type == Run::RT_Iteration || run.aggregate_name == "mean") {
-        times[run.run_name.str()] = run.GetAdjustedRealTime();
-      }
+enum Side { kFill, kPaint, kDrawImage, kSides };
+constexpr std::array<const char*, kSides> kSideNames = {"fill", "paint", "drawImage"};
+const QColor kBackground(Qt::white);
+
+void PaintSide(Side side, QImage& target, CVobixNote& note, const QImage& indexed) {
+  const NoteFit fit = *FitNoteToClient(target.width(), target.height());
+  const QRect area(fit.x, fit.y, kNoteWidth * fit.scale, kNoteHeight * fit.scale);
+  QPainter painter(&target);
+  switch (side) {
+    case kFill:
+      painter.fillRect(target.rect(), kBackground);
+      break;
+    case kPaint: {
+      PainterDeviceContext dc(painter);
+      dc.FillExcept(kBackground, area);
+      note.Draw(dc, fit.x, fit.y, fit.scale);
+      break;
     }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
-
-void BM_FillView(benchmark::State& state) {
-  QImage target(kWidth, kHeight, QImage::Format_RGB32);
-  for (auto _ : state) {
-    QPainter painter(&target);
-    painter.fillRect(QRect(0, 0, kWidth, kHeight), Qt::white);
-    painter.end();
-    benchmark::DoNotOptimize(target.constBits());
+    default: {
+      PainterDeviceContext dc(painter);
+      dc.FillExcept(kBackground, area);
+      painter.setPen(Qt::black);
+      painter.drawRect(area.adjusted(-1, -1, 0, 0));
+      painter.drawImage(area, indexed);
+      break;
+    }
   }
 }
 
-void BM_PaintView(benchmark::State& state) {
-  const int depth = static_cast<int>(state.range(0));
-  vobix::CollectingMessageSink messages;
-  vobix::CVobixDatabase db;
-  const auto bytes = vobix::writer::NoteDb()
-                         .record(vobix::writer::Record(1).body(
-                             vobix::writer::Body().picture(vobix::writer::TestPicture(160, 124, depth, 7))))
+void BM_RendererPaint(benchmark::State& state) {
+  CollectingMessageSink messages;
+  CVobixDatabase db;
+  const auto bytes = writer::NoteDb()
+                         .record(writer::Record(1).body(writer::Body().picture(
+                             writer::TestPicture(160, 124, static_cast<int>(state.range(0)), 7))))
                          .bytes();
   db.LoadBytes(bytes, messages);
-  const auto fit = vobix::FitNoteToClient(kWidth, kHeight);
-  QImage target(kWidth, kHeight, QImage::Format_RGB32);
-  for (auto _ : state) {
-    QPainter painter(&target);
-    vobix::PainterDeviceContext dc(painter);
-    // As the view paints a note whose bitmap covers the drawing area: the
-    // background around it, then the note.
-    dc.FillExcept(Qt::white, QRect(fit->x, fit->y, 160 * fit->scale, 124 * fit->scale));
-    db.m_notes.front()->Draw(dc, fit->x, fit->y, fit->scale);
-    benchmark::DoNotOptimize(target.constBits());
+  const CVobixBitmap* bitmap = db.m_notes.empty() ? nullptr : bench::FirstBitmap(*db.m_notes.front());
+  if (bitmap == nullptr) {
+    state.SkipWithError("the note has no bitmap");
+    return;
   }
-  state.counters["scale"] = fit->scale;
+  CVobixNote& note = *db.m_notes.front();
+  const QImage indexed = bench::IndexedImage(*bitmap);
+  std::array<std::array<QImage, kSides>, kPaintSizes.size()> targets;
+  for (std::size_t s = 0; s < kPaintSizes.size(); ++s) {
+    for (int side = 0; side < kSides; ++side) {
+      QImage& target = targets[s][static_cast<std::size_t>(side)];
+      target = QImage(kPaintSizes[s].width, kPaintSizes[s].height, QImage::Format_RGB32);
+      PaintSide(static_cast<Side>(side), target, note, indexed);  // first touch of the pages
+    }
+  }
+
+  std::array<std::array<std::vector<double>, kSides>, kPaintSizes.size()> times;
+  std::array<std::vector<double>, kPaintSizes.size()> paintPerFill, drawImagePerPaint;
+  std::vector<double> paintGrowth, fillGrowth;
+  constexpr int kTargets = static_cast<int>(kPaintSizes.size()) * kSides;
+  int round = 0;
+  for (auto _ : state) {
+    std::array<std::array<double, kSides>, kPaintSizes.size()> t{};
+    for (int k = 0; k < kTargets; ++k) {
+      const int i = (round + k) % kTargets;
+      const auto s = static_cast<std::size_t>(i / kSides);
+      const auto side = static_cast<std::size_t>(i % kSides);
+      const auto start = std::chrono::steady_clock::now();
+      PaintSide(static_cast<Side>(side), targets[s][side], note, indexed);
+      t[s][side] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    ++round;
+    state.SetIterationTime(t[1][kPaint]);
+    for (std::size_t s = 0; s < kPaintSizes.size(); ++s) {
+      for (std::size_t side = 0; side < kSides; ++side) times[s][side].push_back(t[s][side]);
+      paintPerFill[s].push_back(t[s][kPaint] / t[s][kFill]);
+      drawImagePerPaint[s].push_back(t[s][kDrawImage] / t[s][kPaint]);
+    }
+    paintGrowth.push_back(t[1][kPaint] / t[0][kPaint]);
+    fillGrowth.push_back(t[1][kFill] / t[0][kFill]);
+  }
+  for (std::size_t s = 0; s < kPaintSizes.size(); ++s) {
+    const std::string size = kPaintSizes[s].name;
+    for (std::size_t side = 0; side < kSides; ++side) {
+      state.counters[size + "_" + kSideNames[side] + "_ms"] = Median(times[s][side]) * 1e3;
+    }
+    state.counters[size + "_paint/fill"] = Median(paintPerFill[s]);
+    state.counters[size + "_drawImage/paint"] = Median(drawImagePerPaint[s]);
+  }
+  state.counters["paint_4K/1080p"] = Median(paintGrowth);
+  state.counters["fill_4K/1080p"] = Median(fillGrowth);
 }
 
-BENCHMARK(BM_FillView)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PaintView)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RendererPaint)
+    ->ArgName("depth")
+    ->Arg(8)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(60)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -83,14 +144,7 @@ int main(int argc, char** argv) {
   if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QGuiApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  const auto fill = reporter.times.find("BM_FillView");
-  if (fill != reporter.times.end() && fill->second > 0) {
-    for (const auto& [name, time] : reporter.times) {
-      if (name.rfind("BM_PaintView", 0) == 0) std::printf("%s / BM_FillView = %.2f\n", name.c_str(), time / fill->second);
-    }
-  }
+  benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;
 }

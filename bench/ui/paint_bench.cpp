@@ -1,0 +1,214 @@
+// The note view's paint through its paint event, as the window system asks
+// for it: repaint() of a shown window (offscreen), which paints into the
+// window's backing store and flushes it. At 1920 x 1080 (scale 7) and at
+// 3840 x 2160 (scale 14), with a 160 x 124 note bitmap.
+//
+// Against two windows of the same size painted the same way:
+// - fill: a widget whose paint event fills all of itself with one colour;
+// - drawImage: a widget whose paint event erases around the note's area,
+//   draws the ring, and draws the same bitmap as an 8-bit indexed QImage into
+//   the same rectangle with QPainter::drawImage (no smoothing, that is
+//   Qt::FastTransformation).
+//
+// Every round repaints all six windows once, in an order that rotates from
+// round to round, so that the machine's drift falls on all of them alike.
+// The counters are medians over the rounds: of each window's time, and of
+// the ratios taken within each round:
+//   <size>_paint/fill       the view against the fill (the aim: at most 1.5)
+//   <size>_drawImage/paint  Qt's drawImage against the view (at least 10)
+//   paint_4K/1080p, fill_4K/1080p  growth from 1080p to 4K; the area grows 4 x
+// The benchmark's own time per iteration is the view's 4K paint.
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPalette>
+#include <QWidget>
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/vobix_viewer_app.h"
+#include "bench/common/paint_sides.h"
+#include "platform/dl_library_loader.h"
+#include "platform/message_sink.h"
+#include "platform/profile_store.h"
+#include "platform/reg_file_registry.h"
+#include "render/screen_fit.h"
+#include "tools/notedb_writer/notedb_writer.h"
+#include "ui/note_view.h"
+
+namespace {
+
+using namespace vobix;
+using vobix::bench::kPaintSizes;
+using vobix::bench::Median;
+
+class DefaultsProfile final : public ProfileStore {
+ public:
+  int GetProfileInt(std::string_view, std::string_view, int defaultValue) override { return defaultValue; }
+  bool WriteProfileInt(std::string_view, std::string_view, int) override { return true; }
+};
+
+// The application object with one note of one 160 x 124 bitmap, found and
+// current, as after a load.
+struct OneNoteApp {
+  explicit OneNoteApp(int depth) : app(AppPlatform{registry, profile, loader, messages}) {
+    const auto bytes = writer::NoteDb()
+                           .record(writer::Record(1).body(writer::Body().picture(writer::TestPicture(160, 124, depth, 7))))
+                           .bytes();
+    app.m_database.LoadBytes(bytes, messages);
+    app.m_bFound = true;
+    app.m_nCurrentNote = 0;
+  }
+  [[nodiscard]] const CVobixBitmap* bitmap() const {
+    return app.m_database.m_notes.empty() ? nullptr : bench::FirstBitmap(*app.m_database.m_notes.front());
+  }
+  RegFileRegistry registry{std::vector<std::string>{}};
+  DefaultsProfile profile;
+  DlLibraryLoader loader;
+  CollectingMessageSink messages;
+  CVobixViewerApp app;
+};
+
+// Erases and paints itself in its paint event only, as the view does.
+class OpaqueWidget : public QWidget {
+ public:
+  OpaqueWidget() {
+    setBackgroundRole(QPalette::Base);
+    setAutoFillBackground(false);
+    setAttribute(Qt::WA_OpaquePaintEvent, true);
+  }
+};
+
+class FillWidget final : public OpaqueWidget {
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().color(QPalette::Base));
+  }
+};
+
+class DrawImageWidget final : public OpaqueWidget {
+ public:
+  explicit DrawImageWidget(QImage image) : image_(std::move(image)) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    const std::optional<NoteFit> fit = FitNoteToClient(width(), height());
+    if (!fit) return;
+    const QRect note(fit->x, fit->y, kNoteWidth * fit->scale, kNoteHeight * fit->scale);
+    const QColor base = palette().color(QPalette::Base);
+    QPainter painter(this);
+    painter.fillRect(0, 0, width(), note.top(), base);
+    painter.fillRect(0, note.bottom() + 1, width(), height() - note.bottom() - 1, base);
+    painter.fillRect(0, note.top(), note.left(), note.height(), base);
+    painter.fillRect(note.right() + 1, note.top(), width() - note.right() - 1, note.height(), base);
+    painter.drawRect(note.adjusted(-1, -1, 0, 0));
+    painter.drawImage(note, image_);
+  }
+
+ private:
+  QImage image_;
+};
+
+double RepaintSeconds(QWidget& widget) {
+  const auto start = std::chrono::steady_clock::now();
+  widget.repaint();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+enum Side { kFill, kPaint, kDrawImage, kSides };
+constexpr std::array<const char*, kSides> kSideNames = {"fill", "paint", "drawImage"};
+
+void BM_ViewPaint(benchmark::State& state) {
+  OneNoteApp note(static_cast<int>(state.range(0)));
+  const CVobixBitmap* bitmap = note.bitmap();
+  if (bitmap == nullptr) {
+    state.SkipWithError("the note has no bitmap");
+    return;
+  }
+  const QImage indexed = bench::IndexedImage(*bitmap);
+  // windows[size][side]
+  std::array<std::array<std::unique_ptr<QWidget>, kSides>, kPaintSizes.size()> windows;
+  for (std::size_t s = 0; s < kPaintSizes.size(); ++s) {
+    windows[s][kFill] = std::make_unique<FillWidget>();
+    windows[s][kPaint] = std::make_unique<CNoteView>(note.app, nullptr);
+    windows[s][kDrawImage] = std::make_unique<DrawImageWidget>(indexed);
+    for (auto& w : windows[s]) {
+      w->resize(kPaintSizes[s].width, kPaintSizes[s].height);
+      w->show();
+    }
+  }
+  QApplication::processEvents();
+  const auto* view4K = static_cast<CNoteView*>(windows[1][kPaint].get());
+  if (view4K->size() != QSize(3840, 2160)) {
+    state.SkipWithError("the window system would not give a 3840 x 2160 window");
+    return;
+  }
+  for (auto& size : windows)
+    for (auto& w : size) w->repaint();  // warm up: backing stores, caches
+  if (!view4K->lastFit() || view4K->lastFit()->scale != 14) {
+    state.SkipWithError("the view painted no note at scale 14");
+    return;
+  }
+
+  std::array<std::array<std::vector<double>, kSides>, kPaintSizes.size()> times;
+  std::array<std::vector<double>, kPaintSizes.size()> paintPerFill, drawImagePerPaint;
+  std::vector<double> paintGrowth, fillGrowth;
+  constexpr int kWindows = static_cast<int>(kPaintSizes.size()) * kSides;
+  int round = 0;
+  for (auto _ : state) {
+    std::array<std::array<double, kSides>, kPaintSizes.size()> t{};
+    for (int k = 0; k < kWindows; ++k) {
+      const int i = (round + k) % kWindows;
+      t[static_cast<std::size_t>(i / kSides)][static_cast<std::size_t>(i % kSides)] =
+          RepaintSeconds(*windows[static_cast<std::size_t>(i / kSides)][static_cast<std::size_t>(i % kSides)]);
+    }
+    ++round;
+    state.SetIterationTime(t[1][kPaint]);
+    for (std::size_t s = 0; s < kPaintSizes.size(); ++s) {
+      for (int side = 0; side < kSides; ++side) times[s][static_cast<std::size_t>(side)].push_back(t[s][static_cast<std::size_t>(side)]);
+      paintPerFill[s].push_back(t[s][kPaint] / t[s][kFill]);
+      drawImagePerPaint[s].push_back(t[s][kDrawImage] / t[s][kPaint]);
+    }
+    paintGrowth.push_back(t[1][kPaint] / t[0][kPaint]);
+    fillGrowth.push_back(t[1][kFill] / t[0][kFill]);
+  }
+  for (std::size_t s = 0; s < kPaintSizes.size(); ++s) {
+    const std::string size = kPaintSizes[s].name;
+    for (int side = 0; side < kSides; ++side) {
+      state.counters[size + "_" + kSideNames[static_cast<std::size_t>(side)] + "_ms"] =
+          Median(times[s][static_cast<std::size_t>(side)]) * 1e3;
+    }
+    state.counters[size + "_paint/fill"] = Median(paintPerFill[s]);
+    state.counters[size + "_drawImage/paint"] = Median(drawImagePerPaint[s]);
+  }
+  state.counters["paint_4K/1080p"] = Median(paintGrowth);
+  state.counters["fill_4K/1080p"] = Median(fillGrowth);
+}
+
+BENCHMARK(BM_ViewPaint)
+    ->ArgName("depth")
+    ->Arg(8)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(40)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
