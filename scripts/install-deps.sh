@@ -11,7 +11,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev
   xvfb xauth xdotool xclip x11-apps
   poppler-utils imagemagick
-  librsvg2-bin desktop-file-utils appstream
+  librsvg2-bin desktop-file-utils appstream file
   libspng-dev python3-gi gir1.2-gdkpixbuf-2.0
 )
 
