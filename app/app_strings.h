@@ -10,6 +10,9 @@ namespace vobix {
 inline constexpr std::string_view kProfileSection = "Vobix! Viewer";
 inline constexpr std::string_view kEntryStartupX = "StartupX";
 inline constexpr std::string_view kEntryStartupY = "StartupY";
+// The change watch's settle interval in milliseconds.
+inline constexpr std::string_view kWatchSection = "Watch";
+inline constexpr std::string_view kEntrySettleMs = "SettleMs";
 
 // Registry keys below HKEY_LOCAL_MACHINE and their values.
 inline constexpr std::string_view kViewerKeyPath = "SOFTWARE\\Tarnwick\\Vobix! Viewer";

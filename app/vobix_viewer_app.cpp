@@ -1,8 +1,8 @@
 #include "app/vobix_viewer_app.h"
 
-#include <sys/stat.h>
-
 #include <array>
+#include <chrono>
+#include <cstdlib>
 
 #include "app/app_strings.h"
 #include "platform/instaide/instaide.h"
@@ -18,11 +18,6 @@ namespace {
 // RegQueryValueExA's buffer in discovery, and the install-aide library's
 // name and directory buffers: 256 bytes each, zero included.
 constexpr std::uint32_t kValueBufferSize = 256;
-
-bool PathExists(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0;
-}
 
 // Reads one value into a 256-byte buffer, as a zero-terminated string.
 bool ReadValue(RegistryKey& key, std::string_view name, std::string* out) {
@@ -48,6 +43,8 @@ CVobixViewerApp::~CVobixViewerApp() {
 void CVobixViewerApp::InitInstanceBeforeWindow(const std::string& noteFile) {
   m_nWidth = platform_.profile.GetProfileInt(kProfileSection, kEntryStartupX, kDefaultWidth);
   m_nHeight = platform_.profile.GetProfileInt(kProfileSection, kEntryStartupY, kDefaultHeight);
+  SetSettleInterval(
+      platform_.profile.GetProfileInt(kWatchSection, kEntrySettleMs, kDefaultSettleMs));
   if (!noteFile.empty()) {
     OpenNoteFile(noteFile);
     return;
@@ -133,7 +130,9 @@ void CVobixViewerApp::EnumerateUsers() {
   m_strCurrentFile.clear();
   std::array<char, kValueBufferSize> name{};
   std::array<char, kValueBufferSize> directory{};
-  for (std::int32_t i = 0; i < getUserCount(); ++i) {
+  // The count is taken once: each call may read the whole users file.
+  const std::int32_t count = getUserCount();
+  for (std::int32_t i = 0; i < count; ++i) {
     // Each buffer starts empty and is cut at its last byte after the call:
     // a call that fails, or a library that leaves its text unterminated,
     // must not hand on the previous user's name or run past the buffer.
@@ -149,7 +148,8 @@ void CVobixViewerApp::EnumerateUsers() {
 
     const std::string path =
         std::string(directory.data()) + '/' + m_strVobixDirectory + '/' + m_strVobixFile;
-    if (!PathExists(path)) continue;
+    // A folder, a FIFO or a device at that path is no note file.
+    if (!IsRegularFile(path)) continue;
 
     AddUser(name.data(), path);
     if (i == 0 || path == m_strLastSyncPath) m_strCurrentFile = m_strLastSyncPath;
@@ -159,9 +159,7 @@ void CVobixViewerApp::EnumerateUsers() {
 void CVobixViewerApp::AddUser(const std::string& name, const std::string& path) {
   // The user bar stores list indexes, so a later enumeration appends only
   // users that are not listed yet and never moves an entry.
-  for (const auto& user : m_users) {
-    if (user->m_strName == name && user->m_strFilePath == path) return;
-  }
+  if (!m_userKeys.insert(name + '\0' + path).second) return;
   auto user = std::make_unique<CVobixUser>();
   user->SetName(name);
   user->SetFilePath(path);
@@ -170,6 +168,7 @@ void CVobixViewerApp::AddUser(const std::string& name, const std::string& path) 
 
 void CVobixViewerApp::RemoveAllUsers() {
   while (!m_users.empty()) m_users.pop_back();
+  m_userKeys.clear();
 }
 
 CVobixUser* CVobixViewerApp::GetUser(int index) const {
@@ -201,8 +200,54 @@ bool CVobixViewerApp::SelectNoteByRecordId(std::int32_t recordId) {
 void CVobixViewerApp::ReloadNotes() {
   m_database.Clear();
   const std::string path = m_strCurrentFile;
+  const FILETIME before = m_ftLastWrite;
   const bool loaded = m_database.Load(path, &m_ftLastWrite, platform_.messages);
   SelectNote(loaded && NoteCount() > 0 ? 0 : -1);
+  // Remember what would not open, so that the watch reports it only when
+  // something else takes its place.
+  m_failedProbe = FileProbe{};
+  if (!loaded && m_ftLastWrite == before) {
+    const FileProbe probe = ProbeFile(path);
+    if (probe.kind != FileKind::kRegular) m_failedProbe = probe;
+  }
+}
+
+bool CVobixViewerApp::ReloadIfStill(const FileProbe& settled) {
+  const std::string path = m_strCurrentFile;
+  CVobixDatabase fresh;
+  CollectingMessageSink said;
+  FILETIME lastWrite = m_ftLastWrite;
+  const bool loaded = fresh.Load(path, &lastWrite, said);
+  const FileProbe after = ProbeFile(path);
+  const bool opened = settled.kind == FileKind::kRegular;
+  if (after != settled || (opened && lastWrite != settled.lastWrite)) return false;
+
+  m_database.Clear();
+  m_database = std::move(fresh);
+  m_ftLastWrite = lastWrite;
+  m_failedProbe = opened ? FileProbe{} : settled;
+  for (const std::string& text : said.messages()) platform_.messages.Show(text);
+  SelectNote(loaded && NoteCount() > 0 ? 0 : -1);
+  return true;
+}
+
+void CVobixViewerApp::SetClock(std::function<std::int64_t()> nowMs) { m_clock = std::move(nowMs); }
+
+std::int64_t CVobixViewerApp::Now() const {
+  if (m_clock) return m_clock();
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+void CVobixViewerApp::NoteFileTouched() {
+  if (m_pending) m_pending->since = Now();
+}
+
+int CVobixViewerApp::MsUntilNextCheck() const {
+  if (!m_pending) return -1;
+  const std::int64_t left = m_pending->since + m_nSettleMs - Now();
+  return left <= 0 ? 0 : static_cast<int>(left);
 }
 
 CVobixNote* CVobixViewerApp::CurrentNote() const {
@@ -210,34 +255,69 @@ CVobixNote* CVobixViewerApp::CurrentNote() const {
   return m_database.m_notes[static_cast<std::size_t>(m_nCurrentNote)].get();
 }
 
+bool CVobixViewerApp::WatchCurrentFile() {
+  const FileProbe probe = ProbeFile(m_strCurrentFile);
+  m_bCurrentFileAbsent = probe.kind != FileKind::kRegular;
+  bool changed = false;
+  switch (probe.kind) {
+    case FileKind::kMissing:
+      // Between a HotSync's delete and write, or a folder not made yet:
+      // nothing to say; the file is loaded once it is there.
+      break;
+    case FileKind::kRegular:
+      changed = CompareFileTime(probe.lastWrite, GetRecordedFileTime()) > 0;
+      break;
+    case FileKind::kNotRegular:
+    case FileKind::kUnreadable:
+      changed = probe != m_failedProbe;
+      break;
+  }
+  if (!changed) {
+    m_pending.reset();
+    return false;
+  }
+  const std::int64_t now = Now();
+  if (!m_pending || m_pending->path != m_strCurrentFile || m_pending->probe != probe) {
+    m_pending = PendingChange{m_strCurrentFile, probe, now};
+  }
+  if (now - m_pending->since < m_nSettleMs) return false;
+
+  const bool noteWasOnShow = CurrentNote() != nullptr;
+  const std::int32_t recordId = m_nCurrentRecordId;
+  if (!ReloadIfStill(probe)) {
+    // The file moved while it was read: wait for it to settle again.
+    m_pending = PendingChange{m_strCurrentFile, ProbeFile(m_strCurrentFile), now};
+    return false;
+  }
+  m_pending.reset();
+  if (m_database.m_nStatus != LOAD_OK) {
+    m_database.ShowLoadStatus(platform_.messages);
+  } else if (noteWasOnShow && !SelectNoteByRecordId(recordId)) {
+    // With no note on show before, the first note simply comes up.
+    platform_.messages.Show(kNoteDeleted);
+  }
+  return true;
+}
+
 bool CVobixViewerApp::OnIdle(long count) {
   // The framework's own idle work wants a second pass for count 0 only.
   const bool more = count == 0;
 
   if (!m_strCurrentFile.empty()) {
-    FILETIME now;
-    // A file that does not open (missing, unreadable) counts as unchanged;
-    // the next idle call looks again.
-    if (!GetFileLastWriteTime(m_strCurrentFile, &now)) return more;
-    if (CompareFileTime(now, GetRecordedFileTime()) <= 0) return more;
-
-    const bool noteWasOnShow = CurrentNote() != nullptr;
-    const std::int32_t recordId = m_nCurrentRecordId;
-    ReloadNotes();
-    if (m_database.m_nStatus != LOAD_OK) {
-      m_database.ShowLoadStatus(platform_.messages);
-    } else if (noteWasOnShow && !SelectNoteByRecordId(recordId)) {
-      // With no note on show before, the first note simply comes up.
-      platform_.messages.Show(kNoteDeleted);
-    }
+    if (!WatchCurrentFile()) return more;
   } else {
+    m_bCurrentFileAbsent = false;
+    m_pending.reset();
     m_bFound = FindSyncLocation();
     if (!m_bFound) return more;
     EnumerateUsers();
     // No user has a note file yet: nothing to open, nothing to say; the next
     // idle call looks again.
     if (m_strCurrentFile.empty()) return more;
-    ReloadNotes();
+    // A file caught in the middle of its first write is not shown: the
+    // watch loads it once it has settled.
+    const FileProbe probe = ProbeFile(m_strCurrentFile);
+    if (probe.kind != FileKind::kRegular || !ReloadIfStill(probe)) return more;
   }
 
   if (m_pMainWnd != nullptr) m_pMainWnd->RepaintNow();

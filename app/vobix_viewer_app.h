@@ -1,13 +1,17 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "app/vobix_user.h"
 #include "notedb/vobix_database.h"
 #include "platform/file_time.h"
+#include "platform/posix_file.h"
 
 namespace vobix {
 
@@ -45,7 +49,32 @@ class CVobixViewerApp {
   int ExitInstance(int loopExitCode);
 
   // The change watch; returns whether more idle time is wanted (count == 0).
+  //
+  // A HotSync may rewrite the note file in place, with pauses, so a change
+  // is acted on only once the file has settled: its last-write time and size
+  // unchanged, with no change notification, for the settle interval. A load
+  // during which the file moved again is dropped (nothing of it is shown or
+  // said) and the file is waited for once more. A note file that is missing
+  // is waited for silently; one that is no regular file is reported once per
+  // change of what is at the path, never once per idle call.
   bool OnIdle(long count);
+
+  // The settle interval in milliseconds (0: act on a change at once); read
+  // from the settings at startup (section "Watch", entry "SettleMs").
+  void SetSettleInterval(int ms) { m_nSettleMs = ms < 0 ? 0 : ms; }
+  [[nodiscard]] int GetSettleInterval() const { return m_nSettleMs; }
+  // The monotonic clock the settling is timed by, in milliseconds; tests give
+  // their own. The default is std::chrono::steady_clock.
+  void SetClock(std::function<std::int64_t()> nowMs);
+  // A notification that the current note file or its folder changed: a
+  // change waiting to settle starts its interval again.
+  void NoteFileTouched();
+  // How long until the watch wants an idle call again (a change is waiting
+  // to settle), in milliseconds; -1 when it waits for nothing.
+  [[nodiscard]] int MsUntilNextCheck() const;
+  // Whether the current note file was missing or no regular file at the
+  // last check: the caller then keeps waking the loop now and then.
+  [[nodiscard]] bool CurrentFileAbsent() const { return m_bCurrentFileAbsent; }
 
   // The main window repainted after a reload by the change watch; may be null.
   void SetMainWindow(MainWindow* window) { m_pMainWnd = window; }
@@ -99,14 +128,39 @@ class CVobixViewerApp {
 
   static constexpr int kDefaultWidth = 341;
   static constexpr int kDefaultHeight = 345;
+  // Longer than the pauses of a HotSync that writes its file in parts.
+  static constexpr int kDefaultSettleMs = 800;
 
  private:
   // Appends a user unless one with the same name and path is listed already.
   void AddUser(const std::string& name, const std::string& path);
+  // The watching idle call: false when nothing was reloaded.
+  bool WatchCurrentFile();
+  // Loads the current file aside and takes it into the store only when the
+  // file was still `settled` after the load; its messages are shown then.
+  // Returns false, changing nothing, when the load raced a write.
+  bool ReloadIfStill(const FileProbe& settled);
+  [[nodiscard]] std::int64_t Now() const;
+
+  // A change seen by the watch and waiting to settle.
+  struct PendingChange {
+    std::string path;
+    FileProbe probe;
+    std::int64_t since = 0;
+  };
 
   AppPlatform platform_;
   MainWindow* m_pMainWnd = nullptr;
   bool m_bOpenedDirectly = false;
+  // Name and path of each listed user, for the check in AddUser.
+  std::unordered_set<std::string> m_userKeys;
+  int m_nSettleMs = kDefaultSettleMs;
+  std::function<std::int64_t()> m_clock;
+  std::optional<PendingChange> m_pending;
+  // What was at the current file's path at the last load that could not
+  // open it: that same object is not reported again.
+  FileProbe m_failedProbe;
+  bool m_bCurrentFileAbsent = false;
 };
 
 }  // namespace vobix

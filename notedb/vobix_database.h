@@ -20,6 +20,10 @@ class CVobixDatabase {
   CVobixDatabase() = default;
   CVobixDatabase(const CVobixDatabase&) = delete;
   CVobixDatabase& operator=(const CVobixDatabase&) = delete;
+  // A store loaded aside can take the place of another (Clear the target
+  // first to keep the last-to-first order of deletion).
+  CVobixDatabase(CVobixDatabase&&) noexcept = default;
+  CVobixDatabase& operator=(CVobixDatabase&&) noexcept = default;
   ~CVobixDatabase();
 
   // Reads the file at path into the store, after any notes already there.

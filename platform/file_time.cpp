@@ -1,11 +1,11 @@
 #include "platform/file_time.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <ctime>
+
+#include "platform/posix_file.h"
 
 namespace vobix {
 namespace {
@@ -35,19 +35,12 @@ bool GetFileTimeOfDescriptor(int fd, FILETIME* lastWrite) {
 }
 
 bool GetFileLastWriteTime(const std::string& path, FILETIME* lastWrite) {
-  int fd;
-  do {
-    // O_NONBLOCK: a FIFO in the note file's place must not stall the idle
-    // handler waiting for a writer.
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return false;
-  // A directory opens for reading here but is no note file (nor would the
-  // desktop's own file API open one as a file).
+  // The note file's rule: only a regular file that opens counts (a FIFO or a
+  // device in its place has a time, but no load would ever open it).
   struct stat st {};
-  const bool ok = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
+  const int fd = OpenRegularFileForReading(path, &st);
+  if (fd < 0) return false;
   ::close(fd);
-  if (!ok) return false;
   *lastWrite = FileTimeFromTimespec(st.st_mtim);
   return true;
 }

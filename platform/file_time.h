@@ -32,9 +32,9 @@ FILETIME FileTimeFromTimespec(const struct timespec& ts);
 // The last-write time of an open file descriptor; false when fstat fails.
 bool GetFileTimeOfDescriptor(int fd, FILETIME* lastWrite);
 
-// Opens the file at path for reading and, when it opens, puts its last-write
-// time into *lastWrite and closes it. Returns whether the file opened;
-// *lastWrite is not written otherwise.
+// Opens the file at path for reading and, when it opens as a regular file
+// (platform/posix_file.h), puts its last-write time into *lastWrite and
+// closes it. Returns whether it opened; *lastWrite is not written otherwise.
 bool GetFileLastWriteTime(const std::string& path, FILETIME* lastWrite);
 
 }  // namespace vobix

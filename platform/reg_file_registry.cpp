@@ -359,38 +359,7 @@ bool CopyRegValue(const std::vector<std::uint8_t>& data, char* buffer, std::uint
 }
 
 bool ReadWholeFile(const std::string& path, std::size_t maxBytes, std::vector<std::uint8_t>* bytes) {
-  bytes->clear();
-  struct stat st {};
-  const int fd = OpenRegularFileForReading(path, &st);
-  if (fd < 0) return false;
-  bool ok = static_cast<std::uint64_t>(st.st_size) <= maxBytes;
-  if (ok) {
-    bytes->resize(static_cast<std::size_t>(st.st_size));
-    std::size_t got = 0;
-    while (true) {
-      // The file may grow while it is read: read up to one byte past the cap.
-      if (got == bytes->size()) {
-        if (bytes->size() > maxBytes) {
-          ok = false;
-          break;
-        }
-        bytes->resize(bytes->size() + 4096);
-      }
-      const ssize_t n = ::read(fd, bytes->data() + got, bytes->size() - got);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        ok = false;
-        break;
-      }
-      if (n == 0) break;
-      got += static_cast<std::size_t>(n);
-    }
-    bytes->resize(got);
-    if (got > maxBytes) ok = false;
-  }
-  ::close(fd);
-  if (!ok) bytes->clear();
-  return ok;
+  return ReadRegularFile(path, maxBytes, bytes) == ReadFileResult::kOk;
 }
 
 RegFileRegistry::RegFileRegistry(std::vector<std::string> candidates)

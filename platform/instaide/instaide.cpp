@@ -1,12 +1,23 @@
 // The viewer's stand-in for the handheld maker's install-aide library.
 //
-// It lists the handheld users from a users file: the file named by the
-// environment variable VOBIX_INSTAIDE_USERS when that is set and not empty,
-// else "InstAide.users" in the directory this library was loaded from. Each
-// line is a user name, a tab, and the user's directory; empty lines and lines
-// starting with '#' are skipped, a line without a tab is skipped, a trailing
-// CR is dropped. Users are numbered in file order. The file is read afresh at
-// every call; the library keeps no state.
+// It lists the handheld users from a users file, the first of these that
+// opens as a regular file (platform/posix_file.h):
+//   1. the file named by the environment variable VOBIX_INSTAIDE_USERS, when
+//      that is set and not empty (then nothing else is looked at);
+//   2. $XDG_CONFIG_HOME/Tarnwick/InstAide.users (~/.config when unset), which
+//      the user can edit without root;
+//   3. "InstAide.users" in the directory this library was loaded from.
+// Each line is a user name, a tab, and the user's directory; a UTF-8
+// byte-order mark at the start is dropped, empty lines and lines starting
+// with '#' are skipped, a line without a tab is skipped, a trailing CR is
+// dropped. Users are numbered in file order.
+//
+// The file is read and parsed once per enumeration: PltGetUserCount, which a
+// caller calls first, reads it afresh; PltGetUser and PltGetUserDirectory
+// answer from that reading (and read the file when nothing has been read
+// yet). Users added while a program runs so appear at its next enumeration.
+// A users file larger than kMaxUsersFileBytes (64 MiB, about a million users)
+// lists no users, and says so on standard error once per such file.
 //
 // Results: 0 on success; -1 when the users file cannot be read, the index is
 // outside the list or no user has the name; -2 when the text does not fit in
@@ -18,62 +29,103 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/instaide/instaide.h"
+#include "platform/posix_file.h"
 
 #define INSTAIDE_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace {
 
-constexpr std::size_t kMaxUsersFileBytes = 1u << 20;
+constexpr std::size_t kMaxUsersFileBytes = std::size_t{64} << 20;
+constexpr std::string_view kUsersFileName = "InstAide.users";
 
 struct User {
   std::string name;
   std::string directory;
 };
 
-std::string UsersFilePath() {
-  const char* named = std::getenv("VOBIX_INSTAIDE_USERS");
-  if (named != nullptr && *named != '\0') return named;
+// The users of the last reading, and each name's first index.
+struct UserList {
+  bool read = false;
+  std::vector<User> users;
+  std::unordered_map<std::string, std::size_t> byName;
+};
+
+std::mutex g_mutex;
+UserList g_list;
+std::string g_warnedTooLarge;
+
+std::string BesideLibrary() {
   Dl_info info{};
-  if (::dladdr(reinterpret_cast<void*>(&UsersFilePath), &info) == 0 || info.dli_fname == nullptr) {
+  if (::dladdr(reinterpret_cast<void*>(&BesideLibrary), &info) == 0 || info.dli_fname == nullptr) {
     return {};
   }
-  std::string path = info.dli_fname;
+  const std::string path = info.dli_fname;
   const std::size_t slash = path.rfind('/');
-  path = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-  return path + "InstAide.users";
+  if (slash == std::string::npos) return {};
+  return path.substr(0, slash + 1) + std::string(kUsersFileName);
 }
 
-bool ReadUsers(std::vector<User>* users) {
-  const std::string path = UsersFilePath();
-  if (path.empty()) return false;
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return false;
-  std::string text;
-  char chunk[4096];
-  std::size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0 && text.size() < kMaxUsersFileBytes) {
-    text.append(chunk, n);
+std::vector<std::string> Candidates() {
+  const char* named = std::getenv("VOBIX_INSTAIDE_USERS");
+  if (named != nullptr && *named != '\0') return {named};
+  std::vector<std::string> out;
+  const char* configHome = std::getenv("XDG_CONFIG_HOME");
+  const char* home = std::getenv("HOME");
+  if (configHome != nullptr && *configHome == '/') {
+    out.push_back(std::string(configHome) + "/Tarnwick/" + std::string(kUsersFileName));
+  } else if (home != nullptr && *home == '/') {
+    out.push_back(std::string(home) + "/.config/Tarnwick/" + std::string(kUsersFileName));
   }
-  std::fclose(f);
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    std::size_t end = text.find('\n', pos);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(pos, end - pos);
-    pos = end + 1;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (std::string beside = BesideLibrary(); !beside.empty()) out.push_back(std::move(beside));
+  return out;
+}
+
+void Parse(std::string_view text, UserList* list) {
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  while (!text.empty()) {
+    std::size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (line.empty() || line.front() == '#') continue;
     const std::size_t tab = line.find('\t');
-    if (tab == std::string::npos) continue;
+    if (tab == std::string_view::npos) continue;
     // A zero byte would cut the name short on the caller's side.
-    if (line.find('\0') != std::string::npos) continue;
-    users->push_back(User{line.substr(0, tab), line.substr(tab + 1)});
+    if (line.find('\0') != std::string_view::npos) continue;
+    list->users.push_back(User{std::string(line.substr(0, tab)), std::string(line.substr(tab + 1))});
+    list->byName.emplace(list->users.back().name, list->users.size() - 1);
   }
-  return true;
+}
+
+// Reads the users file afresh into g_list; false when none could be read.
+bool ReadUsers() {
+  g_list = UserList{};
+  g_list.read = true;
+  for (const std::string& path : Candidates()) {
+    std::vector<std::uint8_t> bytes;
+    const vobix::ReadFileResult result = vobix::ReadRegularFile(path, kMaxUsersFileBytes, &bytes);
+    if (result == vobix::ReadFileResult::kCannotOpen) continue;
+    if (result == vobix::ReadFileResult::kTooLarge) {
+      if (g_warnedTooLarge != path) {
+        std::fprintf(stderr, "InstAide: the users file %s is larger than %zu MiB; no users are listed.\n",
+                     path.c_str(), kMaxUsersFileBytes >> 20);
+        g_warnedTooLarge = path;
+      }
+      return false;
+    }
+    if (result != vobix::ReadFileResult::kOk) return false;
+    if (g_warnedTooLarge == path) g_warnedTooLarge.clear();
+    Parse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), &g_list);
+    return true;
+  }
+  return false;
 }
 
 int32_t Put(const std::string& text, char* buffer, uint32_t* size) {
@@ -95,27 +147,28 @@ void Clear(char* buffer, const uint32_t* size) {
 }  // namespace
 
 INSTAIDE_EXPORT int32_t PltGetUserCount(void) {
-  std::vector<User> users;
-  if (!ReadUsers(&users)) return 0;
-  return static_cast<int32_t>(users.size());
+  const std::lock_guard<std::mutex> lock(g_mutex);
+  ReadUsers();
+  return static_cast<int32_t>(g_list.users.size());
 }
 
 INSTAIDE_EXPORT int32_t PltGetUser(int32_t index, char* name, uint32_t* size) {
-  std::vector<User> users;
-  if (!ReadUsers(&users) || index < 0 || static_cast<std::size_t>(index) >= users.size()) {
+  const std::lock_guard<std::mutex> lock(g_mutex);
+  if (!g_list.read) ReadUsers();
+  if (index < 0 || static_cast<std::size_t>(index) >= g_list.users.size()) {
     Clear(name, size);
     return -1;
   }
-  return Put(users[static_cast<std::size_t>(index)].name, name, size);
+  return Put(g_list.users[static_cast<std::size_t>(index)].name, name, size);
 }
 
 #ifndef INSTAIDE_WITHOUT_USER_DIRECTORY
 INSTAIDE_EXPORT int32_t PltGetUserDirectory(const char* name, char* directory, uint32_t* size) {
-  std::vector<User> users;
-  if (name != nullptr && ReadUsers(&users)) {
-    for (const User& u : users) {
-      if (u.name == name) return Put(u.directory, directory, size);
-    }
+  const std::lock_guard<std::mutex> lock(g_mutex);
+  if (!g_list.read) ReadUsers();
+  if (name != nullptr) {
+    const auto it = g_list.byName.find(name);
+    if (it != g_list.byName.end()) return Put(g_list.users[it->second].directory, directory, size);
   }
   Clear(directory, size);
   return -1;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -67,6 +68,11 @@ class AppWorld {
     std::filesystem::create_directories(home());
     std::filesystem::copy_file(library, home() + "InstAide.dll");
     app.SetMainWindow(&window);
+    // No users file of the machine's own user gets in the way.
+    ::setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+    // Changes are acted on at once unless a test asks for settling.
+    profile.values[FakeProfileStore::Key("Watch", "SettleMs")] = 0;
+    app.SetSettleInterval(0);
   }
 
   [[nodiscard]] std::string home() const { return dir / "home/"; }
