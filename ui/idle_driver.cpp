@@ -9,17 +9,42 @@
 
 namespace vobix {
 
+namespace {
+
+// The folder to watch for the file at `file`: its own folder when that
+// exists, else the nearest one above it that does.
+QString FolderToWatch(const QString& file) {
+  QString folder = QFileInfo(file).absolutePath();
+  while (!QFileInfo(folder).isDir()) {
+    const QString parent = QFileInfo(folder).absolutePath();
+    if (parent == folder) return {};
+    folder = parent;
+  }
+  return folder;
+}
+
+}  // namespace
+
 IdleDriver::IdleDriver(CVobixViewerApp& app, CMainFrame* frame) : m_app(app), m_frame(frame) {
   if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance()) {
     connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &IdleDriver::OnIdle);
   }
-  // The notifications only wake the loop; what they say is not used. A file
-  // replaced by a rename drops out of the watch and is added again here.
-  connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, [this](const QString&) { SyncWatch(); });
-  connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, [this](const QString&) { SyncWatch(); });
-  // Its timeouts only wake the loop, like the watcher's notifications.
+  // The notifications wake the loop and start a settling change's interval
+  // again. A file replaced by a rename drops out of the watch and is added
+  // again here.
+  connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, [this](const QString&) {
+    m_app.NoteFileTouched();
+    SyncWatch();
+  });
+  connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, [this](const QString&) {
+    m_app.NoteFileTouched();
+    SyncWatch();
+  });
+  // The timeouts only wake the loop, like the watcher's notifications.
   m_lookout.setInterval(kLookoutMs);
   connect(&m_lookout, &QTimer::timeout, this, [] {});
+  m_settleWake.setSingleShot(true);
+  connect(&m_settleWake, &QTimer::timeout, this, [] {});
   SyncWatch();
 }
 
@@ -39,16 +64,25 @@ void IdleDriver::OnIdle() {
 
 void IdleDriver::SyncWatch() {
   const QString file = QString::fromStdString(m_app.GetCurrentFile());
-  if (file.isEmpty() && !m_lookout.isActive()) m_lookout.start();
-  if (!file.isEmpty() && m_lookout.isActive()) m_lookout.stop();
-  if (file != m_watchedFile) {
+  const bool lookout = file.isEmpty() || m_app.CurrentFileAbsent();
+  if (lookout && !m_lookout.isActive()) m_lookout.start();
+  if (!lookout && m_lookout.isActive()) m_lookout.stop();
+
+  const int settleMs = m_app.MsUntilNextCheck();
+  if (settleMs < 0) {
+    m_settleWake.stop();
+  } else if (!m_settleWake.isActive() || m_settleWake.remainingTime() > settleMs) {
+    // One millisecond more, so that the wake-up does not come just before.
+    m_settleWake.start(settleMs + 1);
+  }
+
+  const QString folder = file.isEmpty() ? QString() : FolderToWatch(file);
+  if (file != m_watchedFile || folder != m_watchedFolder) {
     if (!m_watcher.files().isEmpty()) m_watcher.removePaths(m_watcher.files());
     if (!m_watcher.directories().isEmpty()) m_watcher.removePaths(m_watcher.directories());
     m_watchedFile = file;
-    if (!file.isEmpty()) {
-      const QString folder = QFileInfo(file).absolutePath();
-      if (QFileInfo(folder).isDir()) m_watcher.addPath(folder);
-    }
+    m_watchedFolder = folder;
+    if (!folder.isEmpty()) m_watcher.addPath(folder);
   }
   if (!file.isEmpty() && !m_watcher.files().contains(file) && QFileInfo(file).isFile()) {
     m_watcher.addPath(file);

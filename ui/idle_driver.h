@@ -12,11 +12,15 @@ class CVobixViewerApp;
 
 // Runs the application's change watch and the frame's command-state update
 // each time the event loop is about to wait. A file-system watcher on the
-// current note file only wakes the loop when a HotSync touches the file; the
-// check itself stays the idle check. While no note file is known there is
-// nothing to watch, so a slow timer wakes the loop instead: the first HotSync
-// (the registry and note files coming into being) is then seen without the
-// user touching the window.
+// current note file and its folder only wakes the loop when a HotSync touches
+// them; the check itself stays the idle check. While the note file is missing
+// the nearest folder above it that exists is watched instead, so that the
+// folders and the file coming into being are seen. A one-shot timer wakes the
+// loop when a change has had time to settle. While no note file is known, or
+// the current one is missing or no regular file, a slow timer wakes the loop
+// as well: the first HotSync (the registry and note files coming into being),
+// or a folder made in a place no watch reaches, is then seen without the user
+// touching the window.
 class IdleDriver final : public QObject {
   Q_OBJECT
 
@@ -26,12 +30,16 @@ class IdleDriver final : public QObject {
 
   // One idle pass: the change watch, then the command states.
   void OnIdle();
-  // Points the watcher at the current note file (and its folder, so that a
-  // file replaced by a rename is seen).
+  // Points the watcher at the current note file and its folder (so that a
+  // file replaced by a rename is seen), or at the nearest folder above it
+  // that exists while it is missing; sets both timers going as needed.
   void SyncWatch();
 
   [[nodiscard]] const QFileSystemWatcher& watcher() const { return m_watcher; }
   [[nodiscard]] const QTimer& lookout() const { return m_lookout; }
+  [[nodiscard]] const QTimer& settleWake() const { return m_settleWake; }
+  // The lookout's period; tests make it short.
+  void SetLookoutInterval(int ms) { m_lookout.setInterval(ms); }
 
   // How often the loop is woken while no note file is known.
   static constexpr int kLookoutMs = 2000;
@@ -41,7 +49,9 @@ class IdleDriver final : public QObject {
   CMainFrame* m_frame;
   QFileSystemWatcher m_watcher;
   QTimer m_lookout;
+  QTimer m_settleWake;
   QString m_watchedFile;
+  QString m_watchedFolder;
   bool m_busy = false;
 };
 
