@@ -3,6 +3,9 @@
 
 #include <QApplication>
 #include <QByteArray>
+#include <QGuiApplication>
+#include <QRect>
+#include <QScreen>
 
 #include <cstdio>
 #include <filesystem>
@@ -37,6 +40,15 @@ std::string NoteFileArgument(const vobix::CommandLine& line) {
   std::error_code ec;
   const std::filesystem::path absolute = std::filesystem::absolute(line.operands.front(), ec);
   return ec ? line.operands.front() : absolute.string();
+}
+
+// VOBIX_SETTLE_MS, when set to a number, wins over the setting.
+void ApplySettleOverride(vobix::CVobixViewerApp& app) {
+  const QByteArray value = qgetenv("VOBIX_SETTLE_MS");
+  if (value.isEmpty()) return;
+  bool ok = false;
+  const int ms = value.toInt(&ok);
+  if (ok) app.SetSettleInterval(ms);
 }
 
 }  // namespace
@@ -82,12 +94,21 @@ int main(int argc, char** argv) {
   // named on the command line); a file that cannot be opened is reported now,
   // before any window exists.
   app.InitInstanceBeforeWindow(NoteFileArgument(line));
+  ApplySettleOverride(app);
 
   int loopExitCode = 0;
   {
     vobix::CMainFrame frame(app);
     app.SetMainWindow(&frame);
     frame.LoadFrame();
+    // In the middle of the screen, where a window manager that places
+    // windows itself may still move it; without one it would sit in the
+    // corner, and the message boxes centred over it half off the screen.
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+      QRect placed(QPoint(), frame.size());
+      placed.moveCenter(screen->availableGeometry().center());
+      frame.move(placed.topLeft());
+    }
     frame.show();
     // Without a window manager nothing else gives the window the focus.
     frame.activateWindow();
