@@ -1,14 +1,22 @@
-// The change watch on an unchanged note file, against a bare stat of it.
+// The change watch on an unchanged note file, against a bare stat of it and,
+// interleaved in rounds, against exactly one open, fstat and close of it.
 // The counter allocs_per_call counts operator new calls inside the timed loop
 // and must stay 0: a watching idle call runs twice whenever the message queue
-// empties, for the whole run.
+// empties, for the whole run. Last, the enumeration of 100,000 handheld users
+// through the stand-in install-aide library.
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "app/vobix_viewer_app.h"
 #include "platform/dl_library_loader.h"
@@ -108,6 +116,85 @@ void BM_IdleCallWithoutNoteFile(benchmark::State& state) {
   if (!app.m_bFound || !app.GetCurrentFile().empty()) state.SkipWithError("unexpected state");
 }
 BENCHMARK(BM_IdleCallWithoutNoteFile);
+
+// Rounds of idle calls and of open+fstat+close, one after the other, so that
+// both sides see the same machine load; the counters give the medians.
+void BM_IdleCallAgainstOpenFstatClose(benchmark::State& state) {
+  WatchedFile file;
+  RegFileRegistry registry({});
+  NoProfile profile;
+  DlLibraryLoader loader;
+  NullMessageSink messages;
+  CVobixViewerApp app(AppPlatform{registry, profile, loader, messages});
+  app.SetCurrentFile(file.path);
+  app.ReloadNotes();
+  if (app.NoteCount() != 20) state.SkipWithError("fixture did not load");
+  constexpr int kCalls = 2000;
+  using Clock = std::chrono::steady_clock;
+  std::vector<double> idleNs, openNs, ratios;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    for (int i = 0; i < kCalls; ++i) benchmark::DoNotOptimize(app.OnIdle(1));
+    const auto t1 = Clock::now();
+    for (int i = 0; i < kCalls; ++i) {
+      const int fd = ::open(file.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+      struct stat st {};
+      benchmark::DoNotOptimize(::fstat(fd, &st));
+      ::close(fd);
+    }
+    const auto t2 = Clock::now();
+    idleNs.push_back(std::chrono::duration<double, std::nano>(t1 - t0).count() / kCalls);
+    openNs.push_back(std::chrono::duration<double, std::nano>(t2 - t1).count() / kCalls);
+    ratios.push_back(idleNs.back() / openNs.back());
+  }
+  auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+  };
+  state.counters["idle_ns"] = median(idleNs);
+  state.counters["open_fstat_close_ns"] = median(openNs);
+  state.counters["median_ratio"] = median(ratios);
+  app.ExitInstance(0);
+}
+BENCHMARK(BM_IdleCallAgainstOpenFstatClose)->Iterations(41)->Unit(benchmark::kMillisecond);
+
+// 100,000 users in the users file; every hundredth has a note file. The
+// enumeration reads the file once and tests each user's note file once.
+void BM_EnumerateHundredThousandUsers(benchmark::State& state) {
+  testing::TempDir dir;
+  const std::string home = dir / "home/";
+  std::filesystem::create_directories(home);
+  std::filesystem::copy_file(VOBIX_BENCH_INSTAIDE, home + "InstAide.dll");
+  ::setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+  ::unsetenv("VOBIX_INSTAIDE_USERS");
+  constexpr int kUsers = 100000;
+  std::string users;
+  for (int i = 0; i < kUsers; ++i) {
+    const std::string userDir = dir / ("users/u" + std::to_string(i));
+    users += "User " + std::to_string(i) + "\t" + userDir + "\n";
+    if (i % 100 == 0) testing::WriteText(userDir + "/Vobix/VobixDB.pdb", "x");
+  }
+  testing::WriteText(home + "InstAide.users", users);
+  testing::WriteText(dir / "HKEY_LOCAL_MACHINE.reg",
+                     "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tarnwick\\Vobix! Viewer]\n"
+                     "\"VobixViewerHomePath\"=\"" + home + "\"\n\n"
+                     "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tarnwick\\Vobix!]\n"
+                     "\"LastSyncPath\"=\"\"\n\"VobixDirectory\"=\"Vobix\"\n"
+                     "\"VobixFile\"=\"VobixDB.pdb\"\n");
+  RegFileRegistry registry({dir / "HKEY_LOCAL_MACHINE.reg"});
+  NoProfile profile;
+  DlLibraryLoader loader;
+  NullMessageSink messages;
+  CVobixViewerApp app(AppPlatform{registry, profile, loader, messages});
+  if (!app.FindSyncLocation()) state.SkipWithError("no sync location");
+  for (auto _ : state) {
+    app.RemoveAllUsers();
+    app.EnumerateUsers();
+  }
+  if (app.m_users.size() != kUsers / 100) state.SkipWithError("unexpected user count");
+  state.counters["users_listed"] = static_cast<double>(app.m_users.size());
+}
+BENCHMARK(BM_EnumerateHundredThousandUsers)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_BareStat(benchmark::State& state) {
   WatchedFile file;

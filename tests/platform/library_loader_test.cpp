@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -22,6 +24,7 @@ struct Home {
   explicit Home(const char* built = VOBIX_TEST_INSTAIDE) : library(dir / "InstAide.dll") {
     std::filesystem::copy_file(built, library);
     ::unsetenv("VOBIX_INSTAIDE_USERS");
+    ::setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
   }
 };
 
@@ -96,6 +99,72 @@ TEST(InstAide, RereadsTheUsersFileAtEveryCallAndCountsZeroWithoutOne) {
   ::setenv("VOBIX_INSTAIDE_USERS", other.c_str(), 1);
   EXPECT_EQ(api.count(), 2);
   ::unsetenv("VOBIX_INSTAIDE_USERS");
+}
+
+std::string FirstName(const Api& api) {
+  char name[256];
+  std::uint32_t size = sizeof name;
+  if (api.count() < 1 || api.user(0, name, &size) != 0) return "(none)";
+  return name;
+}
+
+TEST(InstAide, UsersFileFromTheEnvironmentThenTheConfigFolderThenBesideTheLibrary) {
+  Home home;
+  DlLibraryLoader loader;
+  LoadedLibrary* lib = loader.LoadLibrary(home.library);
+  ASSERT_NE(lib, nullptr);
+  const Api api = Resolve(*lib);
+  const std::string config = home.dir / "config/Tarnwick/InstAide.users";
+  const std::string named = home.dir / "named.users";
+  ASSERT_TRUE(WriteText(home.dir / "InstAide.users", "Beside\t/b\n"));
+  EXPECT_EQ(FirstName(api), "Beside");
+  // A byte-order mark is no part of the first name.
+  ASSERT_TRUE(WriteText(config, "\xEF\xBB\xBFZoe\t/z\n"));
+  EXPECT_EQ(FirstName(api), "Zoe");
+  ASSERT_TRUE(WriteText(named, "Named\t/n\n"));
+  ::setenv("VOBIX_INSTAIDE_USERS", named.c_str(), 1);
+  EXPECT_EQ(FirstName(api), "Named");
+  ::unsetenv("VOBIX_INSTAIDE_USERS");
+
+  // Without XDG_CONFIG_HOME the config folder is ~/.config.
+  ::unsetenv("XDG_CONFIG_HOME");
+  const std::string oldHome = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
+  ::setenv("HOME", home.dir.path().c_str(), 1);
+  ASSERT_TRUE(WriteText(home.dir / ".config/Tarnwick/InstAide.users", "Dot\t/d\n"));
+  EXPECT_EQ(FirstName(api), "Dot");
+  ::setenv("HOME", oldHome.c_str(), 1);
+  ::setenv("XDG_CONFIG_HOME", (home.dir / "config").c_str(), 1);
+
+  // What is no regular file is passed over (and never read from), the next
+  // place counts.
+  std::filesystem::remove(config);
+  ASSERT_EQ(::mkfifo(config.c_str(), 0600), 0);
+  EXPECT_EQ(FirstName(api), "Beside");
+  // Named by the environment, a FIFO or a device lists no users and does
+  // not hang.
+  for (const std::string& path : {config, std::string("/dev/zero")}) {
+    ::setenv("VOBIX_INSTAIDE_USERS", path.c_str(), 1);
+    EXPECT_EQ(api.count(), 0) << path;
+  }
+  ::unsetenv("VOBIX_INSTAIDE_USERS");
+}
+
+TEST(InstAide, AUsersFileOverTheLimitIsSaidOnStandardError) {
+  Home home;
+  DlLibraryLoader loader;
+  LoadedLibrary* lib = loader.LoadLibrary(home.library);
+  ASSERT_NE(lib, nullptr);
+  const Api api = Resolve(*lib);
+  const std::string users = home.dir / "InstAide.users";
+  ASSERT_TRUE(WriteText(users, "A\t/a\n"));
+  std::filesystem::resize_file(users, (std::uintmax_t{64} << 20) + 1);  // sparse
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(api.count(), 0);
+  EXPECT_EQ(api.count(), 0);
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find(users), std::string::npos) << said;
+  EXPECT_NE(said.find("64 MiB"), std::string::npos) << said;
+  EXPECT_EQ(said.find(users), said.rfind(users)) << "said once, not at every enumeration";
 }
 
 TEST(DlLibraryLoader, KeepsOneObjectPerLibraryAndRefusesRelativePaths) {
