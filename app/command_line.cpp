@@ -17,6 +17,10 @@ struct OptionRow {
 
 // Every option the viewer takes; --help prints them in this order.
 constexpr std::array kOptions{
+    OptionRow{"--check-setup", CommandAction::kCheckSetup,
+              "print where the viewer looks for its settings, users and notes, what it\n"
+              "finds there, and hints for common mistakes, then exit (no display is\n"
+              "needed); the exit status is 0 when the viewer would show notes, else 1"},
     OptionRow{"--help", CommandAction::kHelp, "print this help and exit"},
     OptionRow{"--version", CommandAction::kVersion, "print the version and exit"},
 };
@@ -25,6 +29,7 @@ constexpr std::array kOptions{
 constexpr std::size_t kMaxOperands = 1;
 
 const OptionRow* FindOption(std::string_view arg) {
+  if (arg == "-h") arg = "--help";
   for (const OptionRow& row : kOptions) {
     if (row.name == arg) return &row;
   }
@@ -96,7 +101,9 @@ std::string UsageText(std::string_view program) {
   text +=
       "\nThe settings file is named by VOBIX_REGISTRY_FILE, else looked for as\n"
       "Tarnwick/HKEY_LOCAL_MACHINE.reg in $XDG_CONFIG_HOME (~/.config) and then in\n"
-      "$XDG_CONFIG_DIRS (/etc/xdg).\n";
+      "$XDG_CONFIG_DIRS (/etc/xdg). The users file is named by VOBIX_INSTAIDE_USERS,\n"
+      "else $XDG_CONFIG_HOME/Tarnwick/InstAide.users, else InstAide.users beside\n"
+      "InstAide.dll.\n";
   return text;
 }
 

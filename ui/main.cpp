@@ -10,9 +10,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 #include <system_error>
 
 #include "app/command_line.h"
+#include "app/setup_check.h"
 #include "app/vobix_viewer_app.h"
 #include "platform/dl_library_loader.h"
 #include "platform/qt/qsettings_profile_store.h"
@@ -51,6 +53,20 @@ void ApplySettleOverride(vobix::CVobixViewerApp& app) {
   if (ok) app.SetSettleInterval(ms);
 }
 
+// --check-setup: the viewer's own discovery, users and loads over the same
+// settings file, library and users file, described on standard output.
+int CheckSetup() {
+  const std::vector<std::string> candidates = vobix::RegFileRegistry::DefaultCandidates();
+  vobix::RegFileRegistry registry(candidates);
+  vobix::DlLibraryLoader libraries;
+  const bool named = !qEnvironmentVariableIsEmpty("VOBIX_REGISTRY_FILE");
+  std::string report;
+  const int status =
+      vobix::CheckSetup(vobix::SetupCheckPlatform{registry, candidates, named, libraries}, &report);
+  std::fputs(report.c_str(), stdout);
+  return std::fflush(stdout) == 0 ? status : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -68,6 +84,7 @@ int main(int argc, char** argv) {
       std::fputs(vobix::UsageErrorText(kProgram, line).c_str(), stderr);
       return vobix::kExitUsage;
     case vobix::CommandAction::kCheckSetup:
+      return CheckSetup();
     case vobix::CommandAction::kRun:
       break;
   }

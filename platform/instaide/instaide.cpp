@@ -53,6 +53,7 @@ struct User {
 // The users of the last reading, and each name's first index.
 struct UserList {
   bool read = false;
+  std::string path;
   std::vector<User> users;
   std::unordered_map<std::string, std::size_t> byName;
 };
@@ -112,6 +113,7 @@ bool ReadUsers() {
     std::vector<std::uint8_t> bytes;
     const vobix::ReadFileResult result = vobix::ReadRegularFile(path, kMaxUsersFileBytes, &bytes);
     if (result == vobix::ReadFileResult::kCannotOpen) continue;
+    g_list.path = path;
     if (result == vobix::ReadFileResult::kTooLarge) {
       if (g_warnedTooLarge != path) {
         std::fprintf(stderr, "InstAide: the users file %s is larger than %zu MiB; no users are listed.\n",
@@ -160,6 +162,14 @@ INSTAIDE_EXPORT int32_t PltGetUser(int32_t index, char* name, uint32_t* size) {
     return -1;
   }
   return Put(g_list.users[static_cast<std::size_t>(index)].name, name, size);
+}
+
+// Not part of the maker's interface: the users file the last reading used
+// (empty when none), for the viewer's set-up check.
+INSTAIDE_EXPORT int32_t InstAideUsersFile(char* path, uint32_t* size) {
+  const std::lock_guard<std::mutex> lock(g_mutex);
+  if (!g_list.read) ReadUsers();
+  return Put(g_list.path, path, size);
 }
 
 #ifndef INSTAIDE_WITHOUT_USER_DIRECTORY

@@ -18,6 +18,8 @@ typedef int32_t (*PltGetUserFn)(int32_t index, char* name, uint32_t* size);
 // Puts the directory of the user called `name` into directory, which holds
 // *size bytes, as a zero-terminated path.
 typedef int32_t (*PltGetUserDirectoryFn)(const char* name, char* directory, uint32_t* size);
+// The viewer's own stand-in only: the path of the users file it read last.
+typedef int32_t (*InstAideUsersFileFn)(char* path, uint32_t* size);
 
 #ifdef __cplusplus
 }

@@ -1,0 +1,258 @@
+#include "app/setup_check.h"
+
+#include <array>
+#include <cstdint>
+
+#include "app/app_strings.h"
+#include "app/vobix_viewer_app.h"
+#include "notedb/load_status.h"
+#include "platform/instaide/instaide.h"
+#include "platform/library_loader.h"
+#include "platform/message_sink.h"
+#include "platform/posix_file.h"
+#include "platform/profile_store.h"
+#include "platform/reg_file_registry.h"
+#include "platform/registry.h"
+
+namespace vobix {
+namespace {
+
+class NoProfile final : public ProfileStore {
+ public:
+  int GetProfileInt(std::string_view, std::string_view, int d) override { return d; }
+  bool WriteProfileInt(std::string_view, std::string_view, int) override { return true; }
+};
+
+class Report {
+ public:
+  explicit Report(std::string* out) : out_(out) {}
+  void Line(const std::string& text) { *out_ += text + "\n"; }
+  void Hint(const std::string& text) {
+    *out_ += "  hint: " + text + "\n";
+    ++hints_;
+  }
+  [[nodiscard]] int hints() const { return hints_; }
+
+ private:
+  std::string* out_;
+  int hints_ = 0;
+};
+
+std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
+
+std::string KindText(const FileProbe& probe) {
+  switch (probe.kind) {
+    case FileKind::kMissing: return "does not exist";
+    case FileKind::kRegular: return "exists and opens";
+    case FileKind::kNotRegular: return "exists but is not a regular file (a folder, FIFO or device)";
+    case FileKind::kUnreadable: return "exists but cannot be opened for reading";
+  }
+  return {};
+}
+
+std::string StatusText(int status) {
+  switch (status) {
+    case LOAD_OK: return "fine";
+    case LOAD_TOO_OLD: return "too old";
+    case LOAD_DAMAGED: return "damaged";
+    case LOAD_UNRECOGNISED: return "unrecognised";
+  }
+  return std::to_string(status);
+}
+
+// The settings file: every place looked at, and which one is read.
+void DescribeSettingsFile(const SetupCheckPlatform& platform, Report& r) {
+  r.Line("Settings file (the registry stand-in):");
+  if (platform.registryCandidates.empty()) r.Line("  no place to look at ($HOME is not set)");
+  bool found = false;
+  for (const std::string& path : platform.registryCandidates) {
+    const std::string why = platform.registryNamedByEnvironment ? " (named by VOBIX_REGISTRY_FILE)" : "";
+    if (found) {
+      r.Line("  not looked at: " + path);
+      continue;
+    }
+    std::vector<std::uint8_t> bytes;
+    const ReadFileResult result = ReadRegularFile(path, kMaxRegFileBytes, &bytes);
+    if (result == ReadFileResult::kOk) {
+      r.Line("  read: " + path + why + ", the first place that holds a file");
+      found = true;
+      continue;
+    }
+    const FileProbe probe = ProbeFile(path);
+    r.Line("  looked at: " + path + why + ": " +
+           (result == ReadFileResult::kTooLarge ? std::string("larger than 16 MiB, so it holds no keys")
+                                                : KindText(probe)));
+    if (probe.kind == FileKind::kNotRegular) r.Hint(path + " must be a regular file.");
+  }
+  if (!found) r.Hint("write the settings file; README.md, \"Setting the viewer up\", shows one.");
+}
+
+struct ValueRow {
+  std::string_view name;
+  std::string_view key;
+};
+
+// Each of the four values, read as discovery reads it, with its length when
+// it does not fit.
+void DescribeValues(Registry& registry, Report& r) {
+  r.Line("Values:");
+  const std::array<ValueRow, 4> rows{{{kValueLastSyncPath, kHandheldAppKeyPath},
+                                      {kValueViewerHomePath, kViewerKeyPath},
+                                      {kValueVobixDirectory, kHandheldAppKeyPath},
+                                      {kValueVobixFile, kHandheldAppKeyPath}}};
+  for (const ValueRow& row : rows) {
+    const std::string label = "  " + std::string(row.name) + ": ";
+    const auto key = registry.OpenKey(row.key);
+    if (!key) {
+      r.Line(label + "missing (no key [HKEY_LOCAL_MACHINE\\" + std::string(row.key) + "])");
+      continue;
+    }
+    std::array<char, 256> buffer{};
+    std::uint32_t size = buffer.size();
+    if (key->QueryValue(row.name, buffer.data(), &size)) {
+      buffer.back() = '\0';
+      r.Line(label + Quoted(buffer.data()));
+      continue;
+    }
+    std::vector<char> large(size > buffer.size() ? size : 1);
+    std::uint32_t largeSize = static_cast<std::uint32_t>(large.size());
+    if (size > buffer.size() && key->QueryValue(row.name, large.data(), &largeSize)) {
+      r.Line(label + "too long (" + std::to_string(largeSize - 1) + " bytes)");
+      r.Hint(std::string(row.name) + " must be shorter than 256 bytes; the viewer treats it as missing.");
+    } else {
+      r.Line(label + "missing");
+    }
+  }
+}
+
+void DescribeUsersFile(LoadedLibrary& library, Report& r) {
+  const auto usersFile =
+      reinterpret_cast<InstAideUsersFileFn>(library.GetProcAddress("InstAideUsersFile"));
+  if (usersFile == nullptr) return;  // another install-aide library
+  std::array<char, 4096> path{};
+  std::uint32_t size = path.size();
+  usersFile(path.data(), &size);
+  path.back() = '\0';
+  if (path[0] == '\0') {
+    r.Line("Users file: none found (looked for $VOBIX_INSTAIDE_USERS, then "
+           "$XDG_CONFIG_HOME/Tarnwick/InstAide.users, then InstAide.users beside InstAide.dll)");
+    r.Hint("write a users file: one line per handheld user, the name, a tab, the user's folder.");
+    return;
+  }
+  r.Line("Users file: " + std::string(path.data()));
+  std::vector<std::uint8_t> bytes;
+  if (ReadRegularFile(path.data(), std::size_t{64} << 20, &bytes) != ReadFileResult::kOk) return;
+  std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  int lineNumber = 0;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    ++lineNumber;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.empty() || line.front() == '#' || line.find('\t') != std::string_view::npos) continue;
+    r.Hint("line " + std::to_string(lineNumber) + " of the users file has no tab and is skipped: " +
+           Quoted(std::string(line)) + ". Put one tab between the name and the folder.");
+  }
+}
+
+// A note file as the viewer would load it.
+bool DescribeNoteFile(const std::string& path, Report& r, const std::string& indent) {
+  const FileProbe probe = ProbeFile(path);
+  r.Line(indent + "note file " + path + ": " + KindText(probe));
+  if (!path.empty() && path.front() != '/') r.Hint(Quoted(path) + " is a relative path; use a full path.");
+  if (probe.kind == FileKind::kNotRegular) r.Hint(path + " must be a regular file.");
+  if (probe.kind != FileKind::kRegular) return false;
+  CVobixDatabase db;
+  CollectingMessageSink said;
+  FILETIME ignored;
+  db.Load(path, &ignored, said);
+  const std::size_t notes = db.m_notes.size();
+  r.Line(indent + "  " + std::to_string(notes) + (notes == 1 ? " note" : " notes") + ", load status: " +
+         StatusText(db.m_nStatus));
+  for (const std::string& text : said.messages()) r.Line(indent + "  message: " + text);
+  return !db.m_notes.empty();
+}
+
+}  // namespace
+
+int CheckSetup(const SetupCheckPlatform& platform, std::string* report) {
+  report->clear();
+  Report r(report);
+  DescribeSettingsFile(platform, r);
+  DescribeValues(platform.registry, r);
+
+  NoProfile profile;
+  CollectingMessageSink messages;
+  CVobixViewerApp app(AppPlatform{platform.registry, profile, platform.libraries, messages});
+  app.m_bFound = app.FindSyncLocation();
+  if (!app.m_bFound) {
+    r.Line("Result: the viewer shows no notes: without all four values it says that it has "
+           "failed to find any notes");
+    return 1;
+  }
+  const std::string& home = app.m_strViewerHomePath;
+  if (!home.empty() && home.back() != '/') {
+    r.Hint("VobixViewerHomePath does not end with \"/\": \"InstAide.dll\" is appended directly, "
+           "giving " + home + std::string(kInstAideFileName) + ". Add the trailing \"/\".");
+  }
+  if (!home.empty() && home.front() != '/') {
+    r.Hint("VobixViewerHomePath is a relative path; only a full path is loaded.");
+  }
+  if (!app.m_strLastSyncPath.empty() && app.m_strLastSyncPath.front() != '/') {
+    r.Hint("LastSyncPath is a relative path; use a full path.");
+  }
+
+  const std::string libraryPath = home + std::string(kInstAideFileName);
+  LoadedLibrary* library = platform.libraries.LoadLibrary(libraryPath);
+  r.Line("Install-aide library: " + libraryPath + (library != nullptr ? ": loaded" : ": not loaded"));
+  if (library == nullptr) {
+    r.Line("  without it no users are listed and the last synchronised file is shown");
+  } else {
+    DescribeUsersFile(*library, r);
+  }
+
+  app.EnumerateUsers();
+  // The users as the enumeration saw them, with those it left out.
+  if (library != nullptr) {
+    const auto count = reinterpret_cast<PltGetUserCountFn>(library->GetProcAddress("PltGetUserCount"));
+    const auto user = reinterpret_cast<PltGetUserFn>(library->GetProcAddress("PltGetUser"));
+    const auto directory =
+        reinterpret_cast<PltGetUserDirectoryFn>(library->GetProcAddress("PltGetUserDirectory"));
+    if (count != nullptr && user != nullptr && directory != nullptr) {
+      const std::int32_t n = count();
+      r.Line("Users: " + std::to_string(n < 0 ? 0 : n));
+      for (std::int32_t i = 0; i < n; ++i) {
+        std::array<char, 256> name{};
+        std::array<char, 256> dir{};
+        std::uint32_t size = name.size();
+        user(i, name.data(), &size);
+        name.back() = '\0';
+        size = dir.size();
+        directory(name.data(), dir.data(), &size);
+        dir.back() = '\0';
+        r.Line("  " + Quoted(name.data()) + ", folder " + dir.data());
+        if (dir[0] != '\0' && dir[0] != '/') r.Hint(Quoted(dir.data()) + " is a relative path; use a full path.");
+        const std::string path = std::string(dir.data()) + "/" + app.m_strVobixDirectory + "/" + app.m_strVobixFile;
+        DescribeNoteFile(path, r, "    ");
+      }
+    } else {
+      r.Line("  the library lacks PltGetUserCount, PltGetUser or PltGetUserDirectory");
+    }
+  }
+
+  const std::string first = app.GetCurrentFile();
+  if (first.empty()) {
+    r.Line("First file shown: none (the install-aide library's first user has no note "
+           "file, and no user's note file is LastSyncPath)");
+    r.Line("Result: the viewer shows no notes");
+    return 1;
+  }
+  r.Line("First file shown: " + first);
+  const bool shows = DescribeNoteFile(first, r, "  ");
+  r.Line(shows ? "Result: the viewer shows notes" : "Result: the viewer shows no notes");
+  return shows ? 0 : 1;
+}
+
+}  // namespace vobix
