@@ -289,7 +289,9 @@ TEST(RealWindow, NamedFileOpensWithoutSetupAndSpaceBackspaceAndWheelStep) {
   ASSERT_TRUE(ring) << "no note on the screen (a message box in the way?)";
   EXPECT_EQ(Differences(first, *ring, *db.m_notes[0]), 0);
 
-  const std::string mouse = " mousemove --window " + window + " " + std::to_string(ring->left + 20) + " " +
+  // The ring is found in screen coordinates (the window need not sit in the
+  // corner), so the pointer moves in them too.
+  const std::string mouse = " mousemove " + std::to_string(ring->left + 20) + " " +
                             std::to_string(ring->top + 20);
   struct Step {
     const char* what;
