@@ -370,15 +370,15 @@ TEST(RealWindow, DroppedFileOpensAndStaysWhereItWas) {
   ASSERT_FALSE(windowNamed("^drag source$").empty());
   std::this_thread::sleep_for(500ms);
 
-  // Press on the source (at 860, 600), drag over the viewer's window at the
-  // top left, let go.
+  // Press on the source (at 860, 600), drag over the viewer's window in the
+  // middle of the screen, let go.
   // A busy machine can let go before the two programs have agreed on the
   // drop; the drag is then tried again.
   std::string opened;
   for (int attempt = 0; attempt < 3 && opened.empty(); ++attempt) {
     RunShell("DISPLAY=" + display +
-             " xdotool mousemove 900 640 mousedown 1 sleep 0.3 mousemove 600 500 sleep 0.3 mousemove 200 250"
-             " sleep 0.3 mousemove 180 240 sleep 0.5 mouseup 1 2>/dev/null");
+             " xdotool mousemove 900 640 mousedown 1 sleep 0.3 mousemove 700 500 sleep 0.3 mousemove 530 400"
+             " sleep 0.3 mousemove 512 384 sleep 0.5 mouseup 1 2>/dev/null");
     opened = windowNamed("^Vobix! Viewer - Dropped Notes\\.dat$");
   }
   EXPECT_FALSE(opened.empty()) << "the title does not name the file";
