@@ -1,0 +1,267 @@
+// What a load yields, pinned: for sample and deliberately broken databases,
+// the JSON that vobix-export prints, the messages in their order, the status,
+// and every converted bitmap's info block and pixel rows (the bytes Save As,
+// Copy and the screen are made from). Each fixture is written by the
+// note-database writer when the test runs; only a digest of what the loader
+// made of it is kept here, so any change to the load's visible results shows.
+// A change to the reader or the conversion that is meant to change them must
+// update the digests on purpose.
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "bitmap/vobix_bitmap.h"
+#include "notedb/vobix_database.h"
+#include "platform/file_time.h"
+#include "platform/message_sink.h"
+#include "tools/export/export_json.h"
+#include "tools/notedb_writer/notedb_writer.h"
+
+namespace vobix {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace vobix::writer;
+
+std::uint64_t fnv1a(std::span<const std::uint8_t> bytes, std::uint64_t h = 0xcbf29ce484222325ull) {
+  for (std::uint8_t b : bytes) {
+    h ^= b;
+    h *= 0x100000001b3ull;
+  }
+  return h;
+}
+
+std::string hex(std::uint64_t v) {
+  char text[17];
+  std::snprintf(text, sizeof text, "%016" PRIx64, v);
+  return text;
+}
+
+// The load's visible results as text: the JSON report, then one line per
+// bitmap element with the digest of its info block and pixel rows.
+std::string describe(const CVobixDatabase& db, bool loaded, const std::vector<std::string>& messages) {
+  std::string text = LoadReportJson(db, loaded, messages).dump(1);
+  for (std::size_t n = 0; n < db.m_notes.size(); ++n) {
+    int e = 0;
+    for (const auto& element : db.m_notes[n]->m_elements) {
+      ++e;
+      const auto* bitmap = dynamic_cast<const CVobixBitmap*>(element.get());
+      if (bitmap == nullptr) continue;
+      // The packed DIB: the info block followed by the pixel rows.
+      text += "\nnote " + std::to_string(n) + " element " + std::to_string(e) + " dib " +
+              hex(fnv1a(bitmap->PackedDibBytes()));
+    }
+  }
+  return text;
+}
+
+std::string digest(const std::string& text) {
+  return hex(fnv1a(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size())));
+}
+
+Bytes expandingPayload() {
+  // 8192 pixels wide at 8 bits, 2,048 rows of one handheld byte: a few dozen
+  // payload bytes that make a 16 MiB pixel buffer.
+  Bytes image(2048);
+  for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<std::uint8_t>(i / 256 + 1);
+  Bytes payload = PayloadHeader(8192, 2048, 1, 0x8000, 8, 1);
+  append(payload, EncodeRle(image));
+  return payload;
+}
+
+Bytes rlePayload(std::int16_t width, std::int16_t height, std::uint16_t rowLength,
+                 std::initializer_list<std::uint8_t> stream) {
+  Bytes payload = PayloadHeader(width, height, rowLength, 0x8000, 8, 1);
+  payload.insert(payload.end(), stream);
+  return payload;
+}
+
+Record good(int id) { return Record(id).body(Body().line(1, 2, 3, 4)); }
+
+// Every depth, plain and compressed, with and without an own colour table,
+// at the note's size and at sizes whose handheld rows are not the DIB's.
+NoteDb everyForm() {
+  NoteDb db;
+  int id = 1;
+  for (int depth : {1, 2, 4, 8}) {
+    for (bool compressed : {false, true}) {
+      for (bool table : {false, true}) {
+        PayloadOptions options;
+        options.compressed = compressed;
+        if (table) options.colourTable = {{255, 255, 255}, {10, 200, 30}, {0, 0, 0}};
+        const auto seed = static_cast<unsigned>(id);
+        db.record(Record(id).body(Body().pen(2).picture(TestPicture(160, 124, depth, seed), options)));
+        db.record(Record(id + 1).body(Body().picture(TestPicture(33, 7, depth, seed), options).colour(5)));
+        db.record(Record(id + 2).body(Body().picture(TestPicture(1, 1, depth, seed), options)));
+        id += 3;
+      }
+    }
+  }
+  // Rows stored longer than the DIB's, and compression types other than 1.
+  db.record(Record(id++).body(Body().picture(TestPicture(20, 9, 8, 3), PayloadOptions().rowBytes(40))));
+  db.record(Record(id++).body(
+      Body().picture(TestPicture(20, 9, 8, 4), PayloadOptions().rowBytes(40).compress())));
+  db.record(Record(id++).body(Body().picture(TestPicture(16, 4, 4, 5), PayloadOptions().compression(2))));
+  db.record(Record(id++).body(Body().picture(TestPicture(16, 4, 4, 5), PayloadOptions().flagsWord(0x8000))));
+  return db;
+}
+
+// The decoder's three messages, also from a record that then fails and from
+// a note of several bitmaps; the messages come in file order.
+NoteDb runLengthErrors() {
+  NoteDb db;
+  const Bytes noTerminator = rlePayload(8, 2, 8, {0, 4, 3, 1, 2, 2});
+  const Bytes badLength = rlePayload(8, 2, 8, {0, 6, 5, 0xAA, 0, 0, 1, 0xBB});
+  const Bytes overrun = rlePayload(8, 2, 8, {0, 4, 200, 0xAA, 0, 0});
+  const Bytes exact = rlePayload(5, 1, 5, {0, 4, 5, 0xAA, 0, 0});
+  const Bytes short8 = rlePayload(8, 1, 8, {0, 4, 5, 0xAA, 0, 0});
+  const Bytes clipped = rlePayload(8, 2, 8, {0, 40, 3, 7, 2, 9});
+  const Bytes valueAfterM = rlePayload(8, 2, 8, {0, 3, 3, 7, 2, 9});
+  db.record(Record(1).body(Body().bitmap(0, 0, 8, 2, 8, noTerminator)));
+  db.record(good(2));
+  db.record(Record(3).body(Body().bitmap(0, 0, 8, 2, 8, badLength).line(0, 0, 1, 1)));
+  db.record(Record(4).body(Body().bitmap(0, 0, 8, 2, 8, overrun)));
+  db.record(Record(5).body(Body().bitmap(0, 0, 5, 1, 8, exact).bitmap(0, 0, 8, 1, 8, short8)));
+  db.record(Record(6).body(Body().bitmap(0, 0, 8, 2, 8, clipped)));
+  db.record(Record(7).body(Body().bitmap(0, 0, 8, 2, 8, valueAfterM)));
+  db.record(Record(8).body(Body().bitmap(0, 0, 8, 2, 8, noTerminator).bitmap(0, 0, 8, 2, 8, badLength)
+                               .bitmap(0, 0, 8, 2, 8, overrun)));
+  db.record(Record(9).body(Body().bitmap(0, 0, 8, 2, 8, overrun).bitmap(0, 0, 8, 2, 3, overrun)));
+  db.record(good(10));
+  // The element is made before the body's count is checked: its message
+  // comes although the record fails.
+  db.record(Record(11).body(Body().bitmap(0, 0, 8, 2, 8, overrun)).dataLength(30));
+  return db;
+}
+
+// Payloads shorter than what they announce, refused geometries, and the
+// record statuses around them.
+NoteDb shortAndRefused() {
+  NoteDb db;
+  const Bytes full = MakePayload(TestPicture(40, 10, 8, 1));
+  Bytes cutRows(full.begin(), full.begin() + 16 + 40 * 4 + 7);
+  Bytes cutTable = PayloadHeader(8, 2, 8, 0x4000, 8, 0);
+  append(cutTable, Bytes{0, 9, 0, 1, 2, 3, 1, 4, 5, 6, 2, 7});
+  const Bytes tiny(10, 1);
+  const Bytes zeroWidth = PayloadHeader(0, 2, 8, 0, 8, 0);
+  const Bytes negative = PayloadHeader(-4, 2, 8, 0, 8, 0);
+  const Bytes tooBig = PayloadHeader(8192, 4096, 8192, 0, 8, 0);
+  const Bytes compressedCut = rlePayload(8, 2, 8, {0});
+  db.record(Record(1).body(Body().bitmap(0, 0, 40, 10, 8, cutRows)));
+  db.record(Record(2).body(Body().bitmap(0, 0, 8, 2, 8, cutTable)));
+  db.record(Record(3).body(Body().bitmap(0, 0, 8, 2, 8, tiny)));
+  db.record(good(4));
+  db.record(Record(5).body(Body().bitmap(0, 0, 8, 2, 8, zeroWidth)));
+  db.record(Record(6).body(Body(31).line(1, 2, 3, 4)));
+  db.record(Record(7).body(Body().bitmap(0, 0, 8, 2, 8, negative)));
+  db.record(Record(8).dataLength(0).body(Bytes{}));
+  db.record(Record(9).body(Body().bitmap(0, 0, 8, 2, 8, tooBig)));
+  db.record(Record(10).body(Body().bitmap(0, 0, 8, 2, 8, compressedCut)));
+  db.record(Record(11).body(Body().text(1, 2, 30, 12, 0, "Hi").bitmap(0, 0, 8, 2, 8, full, 5)));
+  return db;
+}
+
+NoteDb expanding() {
+  NoteDb db;
+  const Bytes payload = expandingPayload();
+  db.record(Record(1).body(Body().bitmap(0, 0, 160, 124, 8, payload).bitmap(0, 0, 160, 124, 8, payload)));
+  db.record(Record(2).body(Body().picture(TestPicture(160, 124, 8, 2)).bitmap(0, 0, 160, 124, 8, payload)));
+  return db;
+}
+
+class LoadGoldenTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "vobix-golden-test-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+
+  fs::path sample(const std::string& args) {
+    const fs::path file = dir_ / "sample.dat";
+    const std::string command = std::string("'") + VOBIX_MAKE_SAMPLE_BIN + "' '" + file.string() + "' " + args;
+    const int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
+    return file;
+  }
+
+  // Loads the file from disk and, separately, from its bytes in memory; both
+  // must tell the same, and that is what is digested.
+  std::string loadAndDescribe(const fs::path& file) {
+    CVobixDatabase db;
+    CollectingMessageSink sink;
+    FILETIME lastWrite;
+    const bool loaded = db.Load(file.string(), &lastWrite, sink);
+    const std::string text = describe(db, loaded, sink.messages());
+
+    std::FILE* f = std::fopen(file.c_str(), "rb");
+    Bytes bytes(fs::file_size(file));
+    EXPECT_EQ(std::fread(bytes.data(), 1, bytes.size(), f), bytes.size());
+    std::fclose(f);
+    CVobixDatabase fromBytes;
+    CollectingMessageSink bytesSink;
+    const bool bytesLoaded = fromBytes.LoadBytes(bytes, bytesSink);
+    EXPECT_EQ(describe(fromBytes, bytesLoaded, bytesSink.messages()), text);
+    return text;
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(LoadGoldenTest, LoadsYieldWhatTheyAlwaysHave) {
+  struct Case {
+    const char* name;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"sample", "92a182e2b3548e31"},
+      {"sample-other-40", "3c57076feed7a104"},
+      {"every-form", "f23eb2c99eb67c95"},
+      {"run-length-errors", "a8debfb009a6772b"},
+      {"short-and-refused", "a2fd615063fe6969"},
+      {"expanding", "cd8258c951cb7f2a"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = c.name;
+    fs::path file;
+    if (name == "sample") {
+      file = sample("");
+    } else if (name == "sample-other-40") {
+      file = sample("--notes 40 --variant other");
+    } else {
+      file = dir_ / (name + ".dat");
+      const NoteDb db = name == "every-form"          ? everyForm()
+                        : name == "run-length-errors" ? runLengthErrors()
+                        : name == "short-and-refused" ? shortAndRefused()
+                                                      : expanding();
+      ASSERT_TRUE(db.writeTo(file.string()));
+    }
+    const std::string text = loadAndDescribe(file);
+    // VOBIX_GOLDEN_DUMP=DIR writes each fixture's text there, to see what changed.
+    if (const char* dump = std::getenv("VOBIX_GOLDEN_DUMP"); dump != nullptr && *dump != '\0') {
+      std::FILE* out = std::fopen((fs::path(dump) / (name + ".txt")).c_str(), "wb");
+      if (out != nullptr) {
+        std::fwrite(text.data(), 1, text.size(), out);
+        std::fclose(out);
+      }
+    }
+    EXPECT_EQ(digest(text), c.expected);
+  }
+}
+
+}  // namespace
+}  // namespace vobix
