@@ -80,6 +80,34 @@ std::size_t expandRle(std::span<std::uint8_t> dest, std::span<const std::uint8_t
   }
 }
 
+std::size_t CheckRle(std::span<const std::uint8_t> stream, std::size_t imageSize,
+                     MessageSink& messages) {
+  // The same walk as expandRle's, counting instead of writing.
+  std::size_t m = 0;
+  std::span<const std::uint8_t> pairs;
+  if (stream.size() >= 2) {
+    pairs = stream.subspan(2);
+    m = std::min<std::size_t>(static_cast<std::size_t>(stream[0] << 8 | stream[1]), pairs.size());
+  }
+  std::size_t o = 0;
+  for (std::size_t p = 0;; p += 2) {
+    if (p >= m) {
+      messages.Show("Didn't find terminator");
+      return o;
+    }
+    const std::size_t k = pairs[p];
+    if (k == 0) {
+      if (p + 2 != m) messages.Show("Didn't match length");
+      return o;
+    }
+    if (k > imageSize - o) {
+      messages.Show("About to overrun uncompressed image");
+      return o;
+    }
+    o += k;
+  }
+}
+
 void DecodeRle(std::span<std::uint8_t> dest, std::span<const std::uint8_t> stream,
                MessageSink& messages) {
   (void)expandRle(dest, stream, messages);

@@ -24,6 +24,13 @@ void DecodeRle(std::span<std::uint8_t> dest, std::span<const std::uint8_t> strea
 std::size_t expandRle(std::span<std::uint8_t> dest, std::span<const std::uint8_t> stream,
                       MessageSink& messages);
 
+// Shows the messages expandRle would show for `stream` with an image of
+// `imageSize` bytes, in the same order, and writes nothing: the stream is
+// checked once when its bitmap is loaded and expanded only when needed.
+// Returns the bytes the runs would write.
+std::size_t CheckRle(std::span<const std::uint8_t> stream, std::size_t imageSize,
+                     MessageSink& messages);
+
 // Reverses the order of `rows` rows of `rowLength` bytes in place.
 void FlipRows(std::uint8_t* bits, std::size_t rows, std::size_t rowLength);
 

@@ -1,11 +1,13 @@
 #include "bitmap/vobix_bitmap.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 #include "bitmap/palettes.h"
 #include "bitmap/rle.h"
+#include "platform/message_sink.h"
 
 namespace vobix {
 namespace {
@@ -54,6 +56,25 @@ bool readGeometry(std::span<const std::uint8_t> payload, int depth, Geometry* g)
   return true;
 }
 
+BITMAPINFOHEADER makeHeader(std::span<const std::uint8_t> payload, int depth, const Geometry& g) {
+  BITMAPINFOHEADER h;
+  const bool hasTable = (u16BE(payload, kOffFlags) & kFlagHasColourTable) != 0;
+  std::size_t n = std::size_t{1} << depth;
+  if (hasTable) n = payload.size() >= kOffColourCount + 2 ? u16BE(payload, kOffColourCount) : 0;
+  h.biSize = 40;
+  h.biWidth = g.width;
+  h.biHeight = g.height;
+  h.biPlanes = 1;
+  h.biBitCount = static_cast<std::uint16_t>(depth);
+  h.biCompression = 0;
+  h.biSizeImage = static_cast<std::uint32_t>(g.dibSize);
+  h.biXPelsPerMeter = 0;
+  h.biYPelsPerMeter = 0;
+  h.biClrUsed = static_cast<std::uint32_t>(n);
+  h.biClrImportant = static_cast<std::uint32_t>(n);
+  return h;
+}
+
 // Builds the info block; *pixelStart receives the payload offset of the pixel
 // data (18 + 4n with a colour table, else 16).
 std::unique_ptr<BITMAPINFO> makeInfo(std::span<const std::uint8_t> payload, int depth,
@@ -86,24 +107,8 @@ std::unique_ptr<BITMAPINFO> makeInfo(std::span<const std::uint8_t> payload, int 
     }
     *pixelStart = kHeaderSize;
   }
-  BITMAPINFOHEADER& h = info->bmiHeader;
-  h.biSize = 40;
-  h.biWidth = g.width;
-  h.biHeight = g.height;
-  h.biPlanes = 1;
-  h.biBitCount = static_cast<std::uint16_t>(depth);
-  h.biCompression = 0;
-  h.biSizeImage = static_cast<std::uint32_t>(g.dibSize);
-  h.biXPelsPerMeter = 0;
-  h.biYPelsPerMeter = 0;
-  h.biClrUsed = static_cast<std::uint32_t>(n);
-  h.biClrImportant = static_cast<std::uint32_t>(n);
+  info->bmiHeader = makeHeader(payload, depth, g);
   return info;
-}
-
-PixelBuffer allocatePixels(std::size_t size, bool zeroFilled) {
-  void* p = zeroFilled ? std::calloc(size, 1) : std::malloc(size);
-  return PixelBuffer(static_cast<std::uint8_t*>(p));
 }
 
 // Copies handheld rows 0..rows-1 (top first) of `image` into the bottom-up
@@ -125,7 +130,7 @@ PixelBuffer convertPlain(std::span<const std::uint8_t> pixels, const Geometry& g
   const std::size_t rows = static_cast<std::size_t>(g.height);
   // When every byte is overwritten the buffer need not be cleared first.
   const bool covered = g.rowLength == g.dibRowLength && pixels.size() >= g.imageSize;
-  PixelBuffer bits = allocatePixels(g.dibSize, !covered);
+  PixelBuffer bits = AllocatePixels(g.dibSize, !covered);
   if (!bits) return bits;
   copyRowsBottomUp(pixels.first(std::min(pixels.size(), g.imageSize)), rows, g, bits.get());
   return bits;
@@ -137,7 +142,7 @@ PixelBuffer convertRle(std::span<const std::uint8_t> stream, const Geometry& g,
   if (g.rowLength == g.dibRowLength) {
     // Decode straight into the buffer, then flip. Rows past the last one the
     // runs reached are still zero and need no exchange.
-    PixelBuffer bits = allocatePixels(g.dibSize, true);
+    PixelBuffer bits = AllocatePixels(g.dibSize, true);
     if (!bits) return bits;
     const std::size_t written =
         expandRle(std::span<std::uint8_t>(bits.get(), g.imageSize), stream, messages);
@@ -148,49 +153,57 @@ PixelBuffer convertRle(std::span<const std::uint8_t> stream, const Geometry& g,
     return bits;
   }
   // The runs expand over the handheld image; re-packing and the flip follow.
-  PixelBuffer image = allocatePixels(g.imageSize, true);
+  PixelBuffer image = AllocatePixels(g.imageSize, true);
   if (!image) return image;
   const std::size_t written =
       expandRle(std::span<std::uint8_t>(image.get(), g.imageSize), stream, messages);
-  PixelBuffer bits = allocatePixels(g.dibSize, true);
+  PixelBuffer bits = AllocatePixels(g.dibSize, true);
   if (!bits) return bits;
   copyRowsBottomUp(std::span<const std::uint8_t>(image.get(), written), rows, g, bits.get());
   return bits;
 }
 
-}  // namespace
-
-void PixelBufferDeleter::operator()(std::uint8_t* p) noexcept {
-  if (owner) {
-    owner.reset();
-  } else {
-    std::free(p);
-  }
+// Where the pixel data start: after the colour table when the payload has
+// one (its declared count, whatever of it is there), else after the header.
+std::size_t pixelStartOf(std::span<const std::uint8_t> payload) {
+  if ((u16BE(payload, kOffFlags) & kFlagHasColourTable) == 0) return kHeaderSize;
+  const std::size_t n = payload.size() >= kOffColourCount + 2 ? u16BE(payload, kOffColourCount) : 0;
+  return kColourTableStart + 4 * n;
 }
+
+std::span<const std::uint8_t> pixelData(std::span<const std::uint8_t> payload, std::size_t start) {
+  return start < payload.size() ? payload.subspan(start) : std::span<const std::uint8_t>();
+}
+
+}  // namespace
 
 std::unique_ptr<CVobixBitmap> CVobixBitmap::Create(std::uint8_t x, std::uint8_t y,
                                                    std::uint8_t width, std::uint8_t height,
                                                    std::uint8_t depth,
                                                    std::span<const std::uint8_t> payload,
                                                    MessageSink& messages) {
-  return createBitmap(x, y, width, height, depth, payload, nullptr, nullptr, messages);
+  const std::shared_ptr<BitmapSource> source = BitmapSource::Copy(payload);
+  if (!source) return nullptr;
+  return createBitmap(x, y, width, height, depth, source->bytes(), source, messages);
 }
 
-std::unique_ptr<CVobixBitmap> CVobixBitmap::CreateInPlace(
+std::unique_ptr<CVobixBitmap> CVobixBitmap::CreateInSource(
     std::uint8_t x, std::uint8_t y, std::uint8_t width, std::uint8_t height, std::uint8_t depth,
-    std::span<std::uint8_t> payload, const std::shared_ptr<const std::uint8_t[]>& owner,
+    std::span<const std::uint8_t> payload, const std::shared_ptr<BitmapSource>& source,
     MessageSink& messages) {
-  return createBitmap(x, y, width, height, depth, payload, owner ? payload.data() : nullptr,
-                      owner, messages);
+  return createBitmap(x, y, width, height, depth, payload, source, messages);
 }
 
-// `writable` is the payload's first byte when the payload may be converted in
-// place (it lies in `owner`'s buffer), else null.
 std::unique_ptr<CVobixBitmap> CVobixBitmap::createBitmap(
     std::uint8_t x, std::uint8_t y, std::uint8_t width, std::uint8_t height, std::uint8_t depth,
-    std::span<const std::uint8_t> payload, std::uint8_t* writable,
-    const std::shared_ptr<const std::uint8_t[]>& owner, MessageSink& messages) {
+    std::span<const std::uint8_t> payload, const std::shared_ptr<BitmapSource>& source,
+    MessageSink& messages) {
   if (depth != 1 && depth != 2 && depth != 4 && depth != 8) return nullptr;
+  if (!source || payload.size() > UINT32_MAX) return nullptr;
+  const std::span<const std::uint8_t> all = source->bytes();
+  if (payload.data() < all.data() || payload.data() + payload.size() > all.data() + all.size()) {
+    return nullptr;
+  }
   Geometry g;
   if (!readGeometry(payload, depth, &g)) return nullptr;
 
@@ -200,25 +213,75 @@ std::unique_ptr<CVobixBitmap> CVobixBitmap::createBitmap(
   bitmap->m_width = width;
   bitmap->m_height = height;
   bitmap->m_depth = depth;
-
-  std::size_t pixelStart = 0;
-  bitmap->m_pInfo = makeInfo(payload, depth, g, &pixelStart);
-  const std::span<const std::uint8_t> pixels =
-      pixelStart < payload.size() ? payload.subspan(pixelStart) : std::span<const std::uint8_t>();
+  bitmap->source_ = source;
+  bitmap->payloadOffset_ = static_cast<std::size_t>(payload.data() - all.data());
+  bitmap->payloadSize_ = static_cast<std::uint32_t>(payload.size());
+  // The run-length stream is run through now, writing nothing, so that its
+  // messages come while the notes load; the conversion runs it again
+  // silently when the pixels are asked for.
   if (payload[kOffCompression] == kCompressionRle) {
-    bitmap->m_pBits = convertRle(pixels, g, messages);
-  } else if (writable != nullptr && g.rowLength == g.dibRowLength &&
-             pixels.size() >= g.imageSize) {
-    // The rows are the DIB's rows already, top first: flipping them where
-    // they lie makes the pixel buffer. Only here is the payload written to.
-    std::uint8_t* rows = writable + pixelStart;
-    FlipRows(rows, static_cast<std::size_t>(g.height), g.rowLength);
-    bitmap->m_pBits = PixelBuffer(rows, PixelBufferDeleter{owner});
-  } else {
-    bitmap->m_pBits = convertPlain(pixels, g);
+    CheckRle(pixelData(payload, pixelStartOf(payload)), g.imageSize, messages);
   }
-  if (!bitmap->m_pBits) return nullptr;
   return bitmap;
+}
+
+CVobixBitmap::~CVobixBitmap() {
+  if (source_) source_->cache().Drop(this);
+}
+
+std::span<const std::uint8_t> CVobixBitmap::payload() const {
+  return source_->bytes().subspan(payloadOffset_, payloadSize_);
+}
+
+ConvertedDib* CVobixBitmap::info() const {
+  if (!source_) return nullptr;
+  DibCache& cache = source_->cache();
+  ConvertedDib& dib = cache.Touch(this);
+  if (!dib.info) {
+    Geometry g;
+    if (!readGeometry(payload(), m_depth, &g)) return nullptr;
+    std::size_t pixelStart = 0;
+    dib.info = makeInfo(payload(), m_depth, g, &pixelStart);
+    dib.bytes += sizeof(BITMAPINFO) + dib.info->bmiColors.size() * sizeof(RGBQUAD);
+    cache.Trim(this);
+  }
+  return &dib;
+}
+
+ConvertedDib* CVobixBitmap::bits() const {
+  ConvertedDib* dib = info();
+  if (dib == nullptr || dib->bits) return dib;
+  const std::span<const std::uint8_t> bytes = payload();
+  Geometry g;
+  if (!readGeometry(bytes, m_depth, &g)) return nullptr;
+  const std::span<const std::uint8_t> pixels = pixelData(bytes, pixelStartOf(bytes));
+  if (bytes[kOffCompression] == kCompressionRle) {
+    // Its messages were shown when the bitmap was made.
+    NullMessageSink quiet;
+    dib->bits = convertRle(pixels, g, quiet);
+  } else {
+    dib->bits = convertPlain(pixels, g);
+  }
+  if (!dib->bits) return nullptr;
+  dib->bytes += g.dibSize;
+  source_->cache().Trim(this);
+  return dib;
+}
+
+BITMAPINFOHEADER CVobixBitmap::Header() const {
+  Geometry g;
+  if (!source_ || !readGeometry(payload(), m_depth, &g)) return BITMAPINFOHEADER{};
+  return makeHeader(payload(), m_depth, g);
+}
+
+const BITMAPINFO* CVobixBitmap::InfoRef::get() const {
+  const ConvertedDib* dib = owner_->info();
+  return dib != nullptr ? dib->info.get() : nullptr;
+}
+
+const std::uint8_t* CVobixBitmap::BitsRef::get() const {
+  const ConvertedDib* dib = owner_->bits();
+  return dib != nullptr ? dib->bits.get() : nullptr;
 }
 
 }  // namespace vobix

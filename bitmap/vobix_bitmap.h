@@ -1,11 +1,13 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "bitmap/bitmap_source.h"
 #include "bitmap/dib.h"
 #include "bitmap/export_image.h"
 #include "platform/careful_save.h"
@@ -15,40 +17,74 @@ namespace vobix {
 
 class MessageSink;
 
-// Converted pixel buffers come from calloc/malloc: a buffer taken zero-filled
-// from the allocator costs no memory for the rows that nothing writes. A
-// buffer converted in place inside a loaded file's bytes holds a share of that
-// buffer instead, which it drops when it is deleted.
-struct PixelBufferDeleter {
-  std::shared_ptr<const std::uint8_t[]> owner;
-  void operator()(std::uint8_t* p) noexcept;
-};
-using PixelBuffer = std::unique_ptr<std::uint8_t[], PixelBufferDeleter>;
-
 // A bitmap element of a note: the five bytes of its element header and the
-// handheld bitmap of its payload, converted once into a DIB.
+// handheld bitmap of its payload, which becomes a DIB.
+//
+// The payload is checked when the element is made (its geometry, and a
+// run-length stream is run through once so that its messages come during
+// the load, in file order), and converted when the DIB is first asked for:
+// m_pInfo and m_pBits read like the owning pointers of the converted blocks,
+// but each use may convert. The DIB is kept in the cache of the element's
+// load; a pointer taken from m_pInfo or m_pBits stays valid until another
+// bitmap of the same load is converted (the cache may then let this one go,
+// to be converted again on its next use). Take both, use them, let them go:
+// never keep them across a conversion of another bitmap.
 class CVobixBitmap final : public CObject {
  public:
+  // The info block: BITMAPINFOHEADER and colour table.
+  class InfoRef {
+   public:
+    [[nodiscard]] const BITMAPINFO* get() const;
+    const BITMAPINFO& operator*() const { return *get(); }
+    const BITMAPINFO* operator->() const { return get(); }
+    explicit operator bool() const { return get() != nullptr; }
+    bool operator==(std::nullptr_t) const { return get() == nullptr; }
+
+   private:
+    friend class CVobixBitmap;
+    explicit InfoRef(const CVobixBitmap* owner) : owner_(owner) {}
+    const CVobixBitmap* owner_;
+  };
+
+  // The pixel rows, bottom-up: m_pInfo->bmiHeader.biSizeImage bytes.
+  class BitsRef {
+   public:
+    [[nodiscard]] const std::uint8_t* get() const;
+    std::uint8_t operator[](std::size_t i) const { return get()[i]; }
+    explicit operator bool() const { return get() != nullptr; }
+    bool operator==(std::nullptr_t) const { return get() == nullptr; }
+
+   private:
+    friend class CVobixBitmap;
+    explicit BitsRef(const CVobixBitmap* owner) : owner_(owner) {}
+    const CVobixBitmap* owner_;
+  };
+
   // The payload is refused (null) when it is shorter than its 16-byte header,
   // when its width, height or row length is 0 or negative, or when the
   // handheld image or the converted pixel buffer would exceed kMaxImageBytes.
-  // A depth other than 1, 2, 4 or 8 (which the loader never hands over) and a
-  // failed allocation refuse it too.
-  // Run-length errors are shown on `messages` and do not refuse the bitmap.
+  // A depth other than 1, 2, 4 or 8 (which the loader never hands over)
+  // refuses it too. Run-length errors are shown on `messages` and do not
+  // refuse the bitmap. The payload is copied.
   static std::unique_ptr<CVobixBitmap> Create(std::uint8_t x, std::uint8_t y, std::uint8_t width,
                                               std::uint8_t height, std::uint8_t depth,
                                               std::span<const std::uint8_t> payload,
                                               MessageSink& messages);
 
-  // The same over a payload inside a buffer that `owner` keeps alive and that
-  // no one reads again: plain rows that already have the DIB row length are
-  // flipped where they are and become the pixel buffer, without a copy.
-  static std::unique_ptr<CVobixBitmap> CreateInPlace(
+  // The same over a payload inside `source`'s bytes, which the bitmap keeps
+  // (with the source) instead of a copy.
+  static std::unique_ptr<CVobixBitmap> CreateInSource(
       std::uint8_t x, std::uint8_t y, std::uint8_t width, std::uint8_t height, std::uint8_t depth,
-      std::span<std::uint8_t> payload, const std::shared_ptr<const std::uint8_t[]>& owner,
+      std::span<const std::uint8_t> payload, const std::shared_ptr<BitmapSource>& source,
       MessageSink& messages);
 
   static constexpr std::uint64_t kMaxImageBytes = 16u * 1024u * 1024u;
+
+  ~CVobixBitmap() override;
+
+  // The converted DIB's BITMAPINFOHEADER, read from the payload's header
+  // without converting anything (m_pInfo->bmiHeader holds the same).
+  [[nodiscard]] BITMAPINFOHEADER Header() const;
 
   // Writes the bitmap as a .bmp file at path, as SaveFileCarefully saves:
   // through a temporary file and a rename where that keeps the file's
@@ -73,15 +109,27 @@ class CVobixBitmap final : public CObject {
   std::uint8_t m_width = 0;
   std::uint8_t m_height = 0;
   std::uint8_t m_depth = 0;
-  std::unique_ptr<BITMAPINFO> m_pInfo;
-  PixelBuffer m_pBits;  // m_pInfo->bmiHeader.biSizeImage bytes
+
+ private:
+  std::uint32_t payloadSize_ = 0;
+
+ public:
+  const InfoRef m_pInfo{this};
+  const BitsRef m_pBits{this};
 
  private:
   CVobixBitmap() = default;
   static std::unique_ptr<CVobixBitmap> createBitmap(
       std::uint8_t x, std::uint8_t y, std::uint8_t width, std::uint8_t height, std::uint8_t depth,
-      std::span<const std::uint8_t> payload, std::uint8_t* writable,
-      const std::shared_ptr<const std::uint8_t[]>& owner, MessageSink& messages);
+      std::span<const std::uint8_t> payload, const std::shared_ptr<BitmapSource>& source,
+      MessageSink& messages);
+  [[nodiscard]] std::span<const std::uint8_t> payload() const;
+  // The cache entry with its info block made, or null when it cannot be.
+  ConvertedDib* info() const;
+  ConvertedDib* bits() const;
+
+  std::shared_ptr<BitmapSource> source_;
+  std::size_t payloadOffset_ = 0;
 };
 
 }  // namespace vobix

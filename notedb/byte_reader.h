@@ -9,6 +9,8 @@
 #include <memory>
 #include <span>
 
+#include "bitmap/bitmap_source.h"
+
 // A bounded reader over a note database file's bytes in memory. It behaves as
 // reads of the open file did: a read that gets fewer bytes than it asked for
 // fails and has consumed what it got (the position is then the end), passing
@@ -24,19 +26,12 @@ class ByteReader {
   using BlockBuffer = std::array<std::uint8_t, kBlockBufferSize>;
 
   explicit ByteReader(std::span<const std::uint8_t> data) : data_(data) {}
-  // A reader over the first `size` bytes of a buffer it shares. The views it
-  // hands out may then be written through writable().
-  ByteReader(std::shared_ptr<std::uint8_t[]> owner, std::size_t size)
-      : data_(owner.get(), size), owner_(std::move(owner)) {}
+  // A reader over a source's bytes, which the bitmaps made from them share.
+  explicit ByteReader(std::shared_ptr<BitmapSource> source)
+      : data_(source ? source->bytes() : std::span<const std::uint8_t>()), source_(std::move(source)) {}
 
-  // The shared buffer, or null for a reader over bytes it does not share.
-  [[nodiscard]] const std::shared_ptr<std::uint8_t[]>& owner() const { return owner_; }
-  // The writable bytes behind a view this reader handed out; empty when the
-  // reader does not share its buffer.
-  [[nodiscard]] std::span<std::uint8_t> writable(std::span<const std::uint8_t> view) const {
-    if (!owner_ || view.empty()) return {};
-    return {owner_.get() + (view.data() - data_.data()), view.size()};
-  }
+  // The shared source, or null for a reader over bytes it does not share.
+  [[nodiscard]] const std::shared_ptr<BitmapSource>& source() const { return source_; }
 
   [[nodiscard]] std::uint64_t position() const { return pos_; }
   [[nodiscard]] std::uint64_t size() const { return data_.size(); }
@@ -117,7 +112,7 @@ class ByteReader {
   }
 
   std::span<const std::uint8_t> data_;
-  std::shared_ptr<std::uint8_t[]> owner_;
+  std::shared_ptr<BitmapSource> source_;
   std::uint64_t pos_ = 0;
 };
 

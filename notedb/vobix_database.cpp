@@ -6,8 +6,10 @@
 
 #include <cerrno>
 #include <cstring>
-#include <new>
+#include <cstdint>
+#include <string>
 
+#include "bitmap/bitmap_source.h"
 #include "notedb/byte_reader.h"
 #include "platform/message_sink.h"
 #include "platform/posix_file.h"
@@ -15,46 +17,54 @@
 namespace vobix {
 namespace {
 
-// A file's whole contents, read with as few system calls as its size allows.
-// When no buffer can be had for it, the data end where the buffer did.
-struct FileBytes {
-  std::unique_ptr<std::uint8_t[]> data;
-  std::size_t size = 0;
-};
-
-// Reads from fd to its end; `expected` (the size fstat gave) sizes the
-// buffer so that a file that does not change meanwhile takes one read plus
-// the read that sees its end. A read error ends the data where it happened.
-FileBytes readToEnd(int fd, std::size_t expected) {
-  FileBytes file;
+// Reads from fd to its end into a page block (huge pages where the system
+// has them: a large file is read with few page faults); `expected` (the size
+// fstat gave) sizes it so that a file that does not change meanwhile takes
+// one read plus the read that sees its end. A read error ends the data where
+// it happened. Null when no block of the size can be had.
+std::shared_ptr<BitmapSource> readToEnd(int fd, std::size_t expected) {
   std::size_t capacity = expected + 1;
-  file.data.reset(new (std::nothrow) std::uint8_t[capacity]);
-  if (!file.data) return file;
+  PageBlock block = AllocatePageBlock(capacity);
+  if (!block) return nullptr;
+  std::size_t size = 0;
   for (;;) {
-    if (file.size == capacity) {
-      // The file grew after fstat; keep going in a bigger buffer.
+    if (size == capacity) {
+      // The file grew after fstat; keep going in a bigger block.
       const std::size_t bigger = capacity * 2;
-      std::unique_ptr<std::uint8_t[]> grown(new (std::nothrow) std::uint8_t[bigger]);
+      PageBlock grown = bigger > capacity ? AllocatePageBlock(bigger) : PageBlock();
       if (!grown) break;
-      std::memcpy(grown.get(), file.data.get(), file.size);
-      file.data = std::move(grown);
+      std::memcpy(grown.get(), block.get(), size);
+      block = std::move(grown);
       capacity = bigger;
     }
-    const ssize_t n = ::read(fd, file.data.get() + file.size, capacity - file.size);
+    const ssize_t n = ::read(fd, block.get() + size, capacity - size);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
-    file.size += static_cast<std::size_t>(n);
+    size += static_cast<std::size_t>(n);
   }
-  return file;
+  return std::make_shared<BitmapSource>(std::move(block), size);
 }
 
-// Reads the records of a file's bytes (the first `size` of `buffer`) into the
-// store. Plain bitmap rows are turned into pixel buffers where they lie, so
-// the buffer lives on, shared, as long as a bitmap keeps its pixels in it.
-bool loadRecords(CVobixDatabase& db, std::unique_ptr<std::uint8_t[]> buffer, std::size_t size,
-                 MessageSink& messages) {
+// The largest file read into memory: half of the machine's memory. A note
+// database holds at most 65,535 records of under 64 KiB each, so anything
+// near this size is no note file, and reading it would only starve the
+// machine.
+std::uint64_t largestReadableFile() {
+  const long pages = ::sysconf(_SC_PHYS_PAGES);
+  const long pageSize = ::sysconf(_SC_PAGESIZE);
+  if (pages <= 0 || pageSize <= 0) return std::uint64_t{1} << 32;
+  return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize) / 2;
+}
+
+std::string megabytes(std::uint64_t bytes) {
+  return std::to_string((bytes + 999999) / 1000000) + " MB";
+}
+
+// Reads the records of a source's bytes into the store. The bitmaps keep a
+// share of the source and are converted from it when they are first used.
+bool loadRecords(CVobixDatabase& db, std::shared_ptr<BitmapSource> source, MessageSink& messages) {
   db.m_nStatus = LOAD_OK;
-  ByteReader file(std::shared_ptr<std::uint8_t[]>(std::move(buffer)), size);
+  ByteReader file(std::move(source));
   // The two leading blocks are not interpreted; if either runs past the end,
   // the record loop meets the end of the file.
   (void)file.skipBlockLE32();
@@ -81,7 +91,8 @@ bool loadRecords(CVobixDatabase& db, std::unique_ptr<std::uint8_t[]> buffer, std
 
 CVobixDatabase::~CVobixDatabase() { Clear(); }
 
-bool CVobixDatabase::Load(const std::string& path, FILETIME* lastWrite, MessageSink& messages) {
+bool CVobixDatabase::Load(const std::string& path, FILETIME* lastWrite, MessageSink& messages,
+                          std::string* unreadable) {
   m_nStatus = LOAD_OK;
   // Only a regular file is a note database: a directory, a pipe or a device
   // counts as a file that cannot be opened.
@@ -91,23 +102,32 @@ bool CVobixDatabase::Load(const std::string& path, FILETIME* lastWrite, MessageS
     messages.Show("Cannot Open Vobix Image File \"" + path + "\"");
     return false;
   }
-  // The last-write time is recorded before anything is read.
+  // The last-write time is recorded before anything is read, also when the
+  // file then cannot be read: it is seen again only once it has changed.
   if (lastWrite != nullptr) *lastWrite = FileTimeFromTimespec(st.st_mtim);
-  FileBytes file = readToEnd(fd, static_cast<std::size_t>(st.st_size));
+  // A file whose bytes cannot all be held in memory counts as one that
+  // cannot be opened.
+  const auto size = static_cast<std::uint64_t>(st.st_size);
+  std::shared_ptr<BitmapSource> source;
+  if (size <= largestReadableFile() && size < SIZE_MAX) {
+    source = readToEnd(fd, static_cast<std::size_t>(size));
+  }
   ::close(fd);
-  return loadRecords(*this, std::move(file.data), file.size, messages);
+  if (!source) {
+    if (unreadable != nullptr) {
+      *unreadable = "too large to read into memory (" + megabytes(size) + ")";
+    }
+    messages.Show("Cannot Open Vobix Image File \"" + path + "\"");
+    return false;
+  }
+  return loadRecords(*this, std::move(source), messages);
 }
 
 bool CVobixDatabase::LoadBytes(std::span<const std::uint8_t> bytes, MessageSink& messages) {
-  // The records are read from a buffer of our own, which the bitmaps may
-  // keep their pixels in (see loadRecords).
-  std::unique_ptr<std::uint8_t[]> copy(new (std::nothrow) std::uint8_t[bytes.size() + 1]);
-  std::size_t size = 0;
-  if (copy && !bytes.empty()) {
-    std::memcpy(copy.get(), bytes.data(), bytes.size());
-    size = bytes.size();
-  }
-  return loadRecords(*this, std::move(copy), size, messages);
+  // The records are read from a copy of our own, which the bitmaps share.
+  std::shared_ptr<BitmapSource> source = BitmapSource::Copy(bytes);
+  if (!source) source = BitmapSource::Copy({});
+  return loadRecords(*this, std::move(source), messages);
 }
 
 void CVobixDatabase::Clear() {

@@ -28,8 +28,11 @@ class CVobixDatabase {
 
   // Reads the file at path into the store, after any notes already there.
   // Puts the file's last-write time into *lastWrite once it has opened.
-  // True when this call added at least one note.
-  bool Load(const std::string& path, FILETIME* lastWrite, MessageSink& messages);
+  // True when this call added at least one note. A file that opens but
+  // cannot be held in memory is reported as one that cannot be opened; then
+  // *unreadable (when given) says why.
+  bool Load(const std::string& path, FILETIME* lastWrite, MessageSink& messages,
+            std::string* unreadable = nullptr);
   // The same over a file's bytes already in memory (the status is reset too).
   bool LoadBytes(std::span<const std::uint8_t> bytes, MessageSink& messages);
   // Deletes every note, last to first.

@@ -29,10 +29,8 @@ bool isDepthAccepted(std::uint8_t depth) {
 
 // Reads one element at the reader's position, appends what it makes to
 // `elements`, and puts its size, tag included, into *size. False when the
-// element cannot be read or is not accepted. `remaining` is the count of body
-// bytes left before the element.
-bool readElement(ByteReader& file, std::uint64_t remaining,
-                 std::vector<std::unique_ptr<CObject>>& elements, std::uint64_t* size,
+// element cannot be read or is not accepted.
+bool readElement(ByteReader& file, std::vector<std::unique_ptr<CObject>>& elements, std::uint64_t* size,
                  MessageSink& messages) {
   std::uint8_t tag = 0;
   if (!file.readU8(&tag)) return false;
@@ -65,15 +63,11 @@ bool readElement(ByteReader& file, std::uint64_t remaining,
       const std::size_t n = static_cast<std::size_t>(header[6] << 8 | header[7]);
       if (!file.readSpan(n, &bytes)) return false;
       if (!isDepthAccepted(header[4])) return false;
-      // A payload inside its body is never read again once the element is
-      // made (the next record begins after the body), so the conversion may
-      // turn its rows into the pixel buffer where they lie. One that runs
-      // past the body belongs partly to what is read next: it is copied.
-      const bool insideBody = 9 + std::uint64_t{n} <= remaining;
-      auto bitmap = file.owner() && insideBody
-                        ? CVobixBitmap::CreateInPlace(header[0], header[1], header[2], header[3],
-                                                      header[4], file.writable(bytes),
-                                                      file.owner(), messages)
+      // A bitmap keeps where its payload lies in the loaded bytes and is
+      // converted when it is first drawn or exported.
+      auto bitmap = file.source()
+                        ? CVobixBitmap::CreateInSource(header[0], header[1], header[2], header[3],
+                                                       header[4], bytes, file.source(), messages)
                         : CVobixBitmap::Create(header[0], header[1], header[2], header[3],
                                                header[4], bytes, messages);
       if (!bitmap) return false;
@@ -165,7 +159,7 @@ bool CVobixNote::ReadBody(ByteReader& file, std::uint32_t d, MessageSink& messag
     // The element is made before its size is checked against the body; a
     // failed note is deleted with every element it holds.
     std::uint64_t size = 0;
-    if (!readElement(file, remaining, m_elements, &size, messages) || size > remaining) {
+    if (!readElement(file, m_elements, &size, messages) || size > remaining) {
       m_nStatus = LOAD_UNRECOGNISED;
       return false;
     }

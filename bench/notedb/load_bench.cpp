@@ -1,27 +1,33 @@
-// Loading a large note database against merely reading its bytes.
+// Loading a large note database against the two ways of merely reading it.
 //
-// Two generated files of 5,000 notes each (written into a temporary folder once
-// per run): 160 x 124 bitmaps at 8 bits stored plain (about 100 MB), and at
-// 1 bit run-length compressed. For each, BM_ReadBytes reads the file into
-// memory and BM_Load loads it into a note store as the viewer does. At the end
-// the ratio load time / read time is printed per file, and each load reports
-// its peak resident memory growth.
+// Three generated files (written into a temporary folder once per run):
+// 5,000 notes of 160 x 124 bitmaps at 8 bits stored plain (about 100 MB),
+// 5,000 at 1 bit run-length compressed, and 20,000 at 8 bits plain (about
+// 400 MB). Each benchmark iteration runs, one right after the other, the
+// three sides on the same file:
+//   stream  the file through one 128 KiB buffer, as cat does;
+//   read    the file into one new buffer, with no other work;
+//   load    CVobixDatabase::Load, as the viewer and vobix-export do.
+// Every iteration gives the ratios load/stream and load/read; their medians
+// are reported (so a noisy machine shifts both sides alike), with the
+// load's own median time per note for the scaling from 5,000 to 20,000 notes
+// and the peak resident memory growth of one load.
 
 #include <fcntl.h>
 #include <malloc.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <memory>
-#include <utility>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -35,10 +41,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace vobix::writer;
+using Clock = std::chrono::steady_clock;
 
-constexpr int kNotes = 5000;
-
-bool makeDatabase(const fs::path& path, int depth, bool compressed) {
+bool makeDatabase(const fs::path& path, int notes, int depth, bool compressed) {
   // A handful of different pictures, used in turn.
   std::vector<Bytes> bodies;
   for (unsigned seed = 0; seed < 8; ++seed) {
@@ -51,15 +56,30 @@ bool makeDatabase(const fs::path& path, int depth, bool compressed) {
   bool ok = true;
   const Bytes leading = NoteDb().bytes();
   ok = std::fwrite(leading.data(), 1, leading.size(), file) == leading.size();
-  for (int i = 0; ok && i < kNotes; ++i) {
+  for (int i = 0; ok && i < notes; ++i) {
     const Bytes record = Record(1000 + i).body(bodies[static_cast<std::size_t>(i) % bodies.size()]).bytes();
     ok = std::fwrite(record.data(), 1, record.size(), file) == record.size();
   }
   return std::fclose(file) == 0 && ok;
 }
 
-// Reads the whole file into a fresh buffer, as the loader does: one fstat,
-// reads until the end, no zero-filling of the buffer.
+// cat's way: the whole file through one 128 KiB buffer.
+std::size_t streamFile(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY);
+  if (fd < 0) return 0;
+  static char buffer[128 * 1024];
+  std::size_t got = 0;
+  for (;;) {
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  benchmark::DoNotOptimize(buffer);
+  close(fd);
+  return got;
+}
+
+// The whole file into one new buffer: one fstat, reads to the end.
 std::size_t readWholeFile(const std::string& path) {
   const int fd = open(path.c_str(), O_RDONLY);
   if (fd < 0) return 0;
@@ -79,100 +99,76 @@ std::size_t readWholeFile(const std::string& path) {
   return got;
 }
 
-// Peak resident set in kB. Writing 5 to clear_refs resets the peak to the
-// current size, so growth during one operation can be measured.
-long peakRssKb() {
+long statusKb(const char* field) {
   std::ifstream status("/proc/self/status");
+  const std::string prefix = std::string(field) + ":";
   for (std::string line; std::getline(status, line);) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
-  }
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
-}
-
-long currentRssKb() {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.rfind("VmRSS:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+    if (line.rfind(prefix, 0) == 0) return std::strtol(line.c_str() + prefix.size(), nullptr, 10);
   }
   return 0;
 }
 
+// Resets the peak resident set to the current size (writing 5 to clear_refs).
 bool resetPeakRss() {
-  // Free heap memory still resident from earlier runs would hide the growth.
   malloc_trim(0);
   std::ofstream clear("/proc/self/clear_refs");
   clear << "5";
   return static_cast<bool>(clear);
 }
 
-void readBytes(benchmark::State& state, const std::string& path) {
-  const auto size = static_cast<std::int64_t>(fs::file_size(path));
-  for (auto _ : state) {
-    if (readWholeFile(path) != static_cast<std::size_t>(size)) {
-      state.SkipWithError("the file did not read whole");
-      break;
-    }
-  }
-  state.SetBytesProcessed(state.iterations() * size);
+double median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const std::size_t n = v.size();
+  return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-void load(benchmark::State& state, const std::string& path) {
-  const auto size = static_cast<std::int64_t>(fs::file_size(path));
+double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+void loadVsRead(benchmark::State& state, const std::string& path, int notes) {
+  const auto size = static_cast<std::size_t>(fs::file_size(path));
   vobix::NullMessageSink sink;
-  long growthKb = 0;
-  bool measured = false;
+  std::vector<double> vsStream;
+  std::vector<double> vsRead;
+  std::vector<double> loadTimes;
+  long growthKb = -1;
   for (auto _ : state) {
-    vobix::CVobixDatabase db;
-    vobix::FILETIME lastWrite;
-    const bool reset = !measured && resetPeakRss();
-    const long before = currentRssKb();
-    if (!db.Load(path, &lastWrite, sink) || db.m_notes.size() != kNotes) {
-      state.SkipWithError("the database did not load whole");
+    const auto t0 = Clock::now();
+    const std::size_t streamed = streamFile(path);
+    const auto t1 = Clock::now();
+    const std::size_t read = readWholeFile(path);
+    const auto t2 = Clock::now();
+    const bool measure = growthKb < 0 && resetPeakRss();
+    const long before = measure ? statusKb("VmRSS") : 0;
+    const auto t3 = Clock::now();
+    bool loaded = false;
+    std::size_t count = 0;
+    {
+      vobix::CVobixDatabase db;
+      vobix::FILETIME lastWrite;
+      loaded = db.Load(path, &lastWrite, sink);
+      count = db.m_notes.size();
+      benchmark::DoNotOptimize(db.m_notes.data());
+    }
+    const auto t4 = Clock::now();
+    if (measure) growthKb = statusKb("VmHWM") - before;
+    if (streamed != size || read != size || !loaded || count != static_cast<std::size_t>(notes)) {
+      state.SkipWithError("the file did not read or load whole");
       break;
     }
-    if (reset) {
-      growthKb = peakRssKb() - before;
-      measured = true;
-    }
-    state.PauseTiming();
-    db.Clear();
-    state.ResumeTiming();
+    const double load = seconds(t4 - t3);
+    state.SetIterationTime(load);
+    loadTimes.push_back(load);
+    vsStream.push_back(load / seconds(t1 - t0));
+    vsRead.push_back(load / seconds(t2 - t1));
   }
-  state.SetBytesProcessed(state.iterations() * size);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
   state.counters["file_MB"] = static_cast<double>(size) / 1e6;
-  if (measured) state.counters["peak_rss_growth_MB"] = static_cast<double>(growthKb) / 1e3;
+  state.counters["load_vs_stream"] = median(vsStream);
+  state.counters["load_vs_read"] = median(vsRead);
+  state.counters["load_us_per_note"] = median(loadTimes) * 1e6 / notes;
+  if (growthKb >= 0) state.counters["peak_rss_growth_MB"] = static_cast<double>(growthKb) / 1e3;
 }
-
-// Prints load / read time ratios once every run is in.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    // One figure per benchmark: its iteration run, or with repetitions the
-    // median of them.
-    for (const Run& run : runs) {
-      if (run.error_occurred) continue;
-      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-      if (run.run_type == Run::RT_Iteration || median) {
-        times_[run.run_name.function_name] = run.GetAdjustedRealTime();
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    for (const char* file : {"plain8", "rle1"}) {
-      const auto read = times_.find(std::string("BM_ReadBytes/") + file);
-      const auto loaded = times_.find(std::string("BM_Load/") + file);
-      if (read == times_.end() || loaded == times_.end() || read->second <= 0) continue;
-      std::printf("load/read time ratio %-7s %.2f\n", file, loaded->second / read->second);
-    }
-  }
-
- private:
-  std::map<std::string, double> times_;
-};
 
 }  // namespace
 
@@ -184,22 +180,27 @@ int main(int argc, char** argv) {
     return 1;
   }
   const fs::path dir = pattern;
-  const std::string plain8 = (dir / "plain8.dat").string();
-  const std::string rle1 = (dir / "rle1.dat").string();
-  if (!makeDatabase(plain8, 8, false) || !makeDatabase(rle1, 1, true)) {
-    std::fprintf(stderr, "cannot write the benchmark databases into %s\n", dir.c_str());
-    return 1;
+  struct File {
+    const char* name;
+    int notes;
+    int depth;
+    bool compressed;
+  };
+  const File files[] = {{"plain8", 5000, 8, false}, {"rle1", 5000, 1, true}, {"plain8_20000", 20000, 8, false}};
+  for (const File& f : files) {
+    const std::string path = (dir / (std::string(f.name) + ".dat")).string();
+    if (!makeDatabase(path, f.notes, f.depth, f.compressed)) {
+      std::fprintf(stderr, "cannot write the benchmark databases into %s\n", dir.c_str());
+      return 1;
+    }
+    // Wall-clock time: reading is mostly system time, and the ratios compare
+    // what the user waits for.
+    benchmark::RegisterBenchmark((std::string("BM_LoadVsRead/") + f.name).c_str(), loadVsRead, path, f.notes)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(f.notes > 5000 ? 7 : 21);
   }
-  // Wall-clock time: reading is mostly system time, and the ratio compares
-  // what the user waits for.
-  for (const auto& [name, path] : {std::pair{"plain8", plain8}, std::pair{"rle1", rle1}}) {
-    benchmark::RegisterBenchmark((std::string("BM_ReadBytes/") + name).c_str(), readBytes, path)
-        ->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-    benchmark::RegisterBenchmark((std::string("BM_Load/") + name).c_str(), load, path)
-        ->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-  }
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   std::error_code ec;
   fs::remove_all(dir, ec);

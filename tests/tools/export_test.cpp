@@ -274,6 +274,29 @@ TEST_F(ExportTest, FileWithoutNotesExitsWithThreeInBothModes) {
   }
 }
 
+// A file far larger than any note database (a sparse one here, so it takes
+// no disk space) counts as one that cannot be opened, and says why.
+TEST_F(ExportTest, HugeFileCountsAsNotOpenedAndSaysWhy) {
+  const fs::path huge = dir_ / "huge.dat";
+  ASSERT_TRUE(writeFile(huge.string(), NoteDb().record(Record(1).body(Body().line(1, 2, 3, 4))).bytes()));
+  fs::resize_file(huge, std::uintmax_t{100} << 30);
+  const std::string message = "Cannot Open Vobix Image File \"" + huge.string() + "\"";
+  const RunResult j = run({"--json", huge.string()});
+  EXPECT_EQ(j.exitCode, 2);
+  EXPECT_EQ(Json::parse(j.out), Json({{"loaded", false}, {"status", 0}, {"status_message", nullptr},
+                                      {"messages", {message}}, {"notes", Json::array()}}));
+  const std::vector<std::string> err = lines(j.err);
+  ASSERT_EQ(err.size(), 2u) << j.err;
+  EXPECT_EQ(err[0], message);
+  EXPECT_EQ(err[1].rfind("vobix-export: ", 0), 0u) << err[1];
+  EXPECT_NE(err[1].find("too large"), std::string::npos) << err[1];
+
+  const RunResult b = run({huge.string(), (dir_ / "out").string()});
+  EXPECT_EQ(b.exitCode, 2);
+  EXPECT_EQ(b.out, "");
+  EXPECT_EQ(lines(b.err), err);
+}
+
 TEST_F(ExportTest, WrongCommandLinesExitWith64AndUsage) {
   const std::vector<std::vector<std::string>> cases = {
       {}, {"--json"}, {"--json", "a", "b"}, {"a"}, {"--bogus", "a", "b"}, {"a", "b", "c"},

@@ -28,12 +28,10 @@ Json ElementJson(const CObject& element) {
                 {"text", Latin1ToUtf8(text->m_text)}};
   }
   if (const auto* bitmap = dynamic_cast<const CVobixBitmap*>(&element)) {
-    Json dib = nullptr;
-    if (bitmap->m_pInfo) {
-      const BITMAPINFOHEADER& h = bitmap->m_pInfo->bmiHeader;
-      dib = Json{{"width", h.biWidth},     {"height", h.biHeight}, {"bit_count", h.biBitCount},
-                 {"colours", h.biClrUsed}, {"size_image", h.biSizeImage}};
-    }
+    // The header alone: nothing is converted for the report.
+    const BITMAPINFOHEADER h = bitmap->Header();
+    Json dib = Json{{"width", h.biWidth},     {"height", h.biHeight}, {"bit_count", h.biBitCount},
+                    {"colours", h.biClrUsed}, {"size_image", h.biSizeImage}};
     return Json{{"type", "bitmap"},           {"x", bitmap->m_x},
                 {"y", bitmap->m_y},           {"width", bitmap->m_width},
                 {"height", bitmap->m_height}, {"depth", bitmap->m_depth},

@@ -374,10 +374,15 @@ int RunExport(const ExportOptions& options, std::FILE* out, std::FILE* err) {
   CVobixDatabase db;
   FILETIME lastWrite = kNotOpened;
   db.Clear();
-  const bool loaded = db.Load(options.noteFile, &lastWrite, sink);
-  const bool opened = !(lastWrite == kNotOpened);
+  // A file that opened but whose bytes cannot be held counts as not opened;
+  // the load says why.
+  std::string unreadable;
+  const bool loaded = db.Load(options.noteFile, &lastWrite, sink, &unreadable);
+  const bool opened = !(lastWrite == kNotOpened) && unreadable.empty();
   for (const std::string& m : sink.messages()) console.Say(m);
-  if (!opened) console.Reason(options.noteFile, whyNotOpened(options.noteFile));
+  if (!opened) {
+    console.Reason(options.noteFile, unreadable.empty() ? whyNotOpened(options.noteFile) : unreadable);
+  }
 
   if (options.json) {
     const auto report = LoadReportJson(db, loaded, sink.messages());

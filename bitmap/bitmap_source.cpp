@@ -1,0 +1,120 @@
+#include "bitmap/bitmap_source.h"
+
+#include <sys/mman.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace vobix {
+namespace {
+
+constexpr std::size_t kHugePage = 2u * 1024u * 1024u;
+// Pixel buffers from this size on are page blocks: given back to the system
+// as soon as they are freed, where the heap might keep them.
+constexpr std::size_t kPixelPageBlockFrom = 256u * 1024u;
+
+}  // namespace
+
+void PageBlockDeleter::operator()(std::uint8_t* p) const noexcept {
+  if (p == nullptr) return;
+  if (mappedSize != 0) {
+    ::munmap(p, mappedSize);
+  } else {
+    std::free(p);
+  }
+}
+
+PageBlock AllocatePageBlock(std::size_t size) {
+  if (size == 0) size = 1;
+  if (size >= kHugePage) {
+    // A huge-page-aligned range: map one huge page more and give back the
+    // ends, so that every 2 MiB of it can be one huge page.
+    const std::size_t rounded = (size + kHugePage - 1) / kHugePage * kHugePage;
+    if (rounded < size || rounded + kHugePage < rounded) return PageBlock();
+    void* raw = ::mmap(nullptr, rounded + kHugePage, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (raw == MAP_FAILED) return PageBlock();
+    auto* base = static_cast<std::uint8_t*>(raw);
+    const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(base);
+    const std::size_t head = (kHugePage - address % kHugePage) % kHugePage;
+    if (head != 0) ::munmap(base, head);
+    const std::size_t tail = kHugePage - head;
+    if (tail != 0) ::munmap(base + head + rounded, tail);
+    std::uint8_t* block = base + head;
+    // Advice only: without transparent huge pages the block is plain pages.
+    (void)::madvise(block, rounded, MADV_HUGEPAGE);
+    return PageBlock(block, PageBlockDeleter{rounded});
+  }
+  if (size < kPixelPageBlockFrom) {
+    return PageBlock(static_cast<std::uint8_t*>(std::calloc(size, 1)), PageBlockDeleter{0});
+  }
+  void* raw = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (raw == MAP_FAILED) return PageBlock();
+  return PageBlock(static_cast<std::uint8_t*>(raw), PageBlockDeleter{size});
+}
+
+void PixelBufferDeleter::operator()(std::uint8_t* p) const noexcept {
+  if (p == nullptr) return;
+  if (mappedSize != 0) {
+    ::munmap(p, mappedSize);
+  } else {
+    std::free(p);
+  }
+}
+
+PixelBuffer AllocatePixels(std::size_t size, bool zeroFilled) {
+  if (size >= kHugePage) {
+    PageBlock block = AllocatePageBlock(size);
+    const std::size_t mapped = block.get_deleter().mappedSize;
+    return PixelBuffer(block.release(), PixelBufferDeleter{mapped});
+  }
+  if (size >= kPixelPageBlockFrom) {
+    void* raw = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) return PixelBuffer();
+    return PixelBuffer(static_cast<std::uint8_t*>(raw), PixelBufferDeleter{size});
+  }
+  void* p = zeroFilled ? std::calloc(size == 0 ? 1 : size, 1) : std::malloc(size == 0 ? 1 : size);
+  return PixelBuffer(static_cast<std::uint8_t*>(p), PixelBufferDeleter{0});
+}
+
+ConvertedDib& DibCache::Touch(const void* key) {
+  const auto found = index_.find(key);
+  if (found != index_.end()) {
+    order_.splice(order_.begin(), order_, found->second);
+    return found->second->dib;
+  }
+  order_.push_front(Entry{key, ConvertedDib{}, 0});
+  index_.emplace(key, order_.begin());
+  return order_.front().dib;
+}
+
+void DibCache::Trim(const void* key) {
+  const auto found = index_.find(key);
+  if (found != index_.end()) {
+    Entry& entry = *found->second;
+    bytes_ = bytes_ - entry.counted + entry.dib.bytes;
+    entry.counted = entry.dib.bytes;
+  }
+  while (bytes_ > budget_ && !order_.empty() && order_.back().key != key) {
+    bytes_ -= order_.back().counted;
+    index_.erase(order_.back().key);
+    order_.pop_back();
+  }
+}
+
+void DibCache::Drop(const void* key) {
+  const auto found = index_.find(key);
+  if (found == index_.end()) return;
+  bytes_ -= found->second->counted;
+  order_.erase(found->second);
+  index_.erase(found);
+}
+
+std::shared_ptr<BitmapSource> BitmapSource::Copy(std::span<const std::uint8_t> bytes) {
+  PageBlock block = AllocatePageBlock(bytes.size());
+  if (!block) return nullptr;
+  if (!bytes.empty()) std::memcpy(block.get(), bytes.data(), bytes.size());
+  return std::make_shared<BitmapSource>(std::move(block), bytes.size());
+}
+
+}  // namespace vobix
