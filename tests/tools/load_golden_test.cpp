@@ -56,9 +56,15 @@ std::string describe(const CVobixDatabase& db, bool loaded, const std::vector<st
       ++e;
       const auto* bitmap = dynamic_cast<const CVobixBitmap*>(element.get());
       if (bitmap == nullptr) continue;
-      // The packed DIB: the info block followed by the pixel rows.
-      text += "\nnote " + std::to_string(n) + " element " + std::to_string(e) + " dib " +
-              hex(fnv1a(bitmap->PackedDibBytes()));
+      // The converted DIB as it is held: the info block followed by the
+      // pixel rows (what Save As and Copy write, and the screen shows).
+      std::vector<std::uint8_t> dib;
+      if (bitmap->m_pInfo) SerializeInfo(*bitmap->m_pInfo, dib);
+      if (bitmap->m_pBits) {
+        const std::uint8_t* bits = bitmap->m_pBits.get();
+        dib.insert(dib.end(), bits, bits + bitmap->m_pInfo->bmiHeader.biSizeImage);
+      }
+      text += "\nnote " + std::to_string(n) + " element " + std::to_string(e) + " dib " + hex(fnv1a(dib));
     }
   }
   return text;
