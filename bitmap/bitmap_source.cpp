@@ -77,13 +77,13 @@ PixelBuffer AllocatePixels(std::size_t size, bool zeroFilled) {
   return PixelBuffer(static_cast<std::uint8_t*>(p), PixelBufferDeleter{0});
 }
 
-ConvertedDib& DibCache::Touch(const void* key) {
+std::shared_ptr<ConvertedDib> DibCache::Touch(const void* key) {
   const auto found = index_.find(key);
   if (found != index_.end()) {
     order_.splice(order_.begin(), order_, found->second);
     return found->second->dib;
   }
-  order_.push_front(Entry{key, ConvertedDib{}, 0});
+  order_.push_front(Entry{key, std::make_shared<ConvertedDib>(), 0});
   index_.emplace(key, order_.begin());
   return order_.front().dib;
 }
@@ -92,8 +92,8 @@ void DibCache::Trim(const void* key) {
   const auto found = index_.find(key);
   if (found != index_.end()) {
     Entry& entry = *found->second;
-    bytes_ = bytes_ - entry.counted + entry.dib.bytes;
-    entry.counted = entry.dib.bytes;
+    bytes_ = bytes_ - entry.counted + entry.dib->bytes;
+    entry.counted = entry.dib->bytes;
   }
   while (bytes_ > budget_ && !order_.empty() && order_.back().key != key) {
     bytes_ -= order_.back().counted;

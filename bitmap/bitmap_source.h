@@ -52,7 +52,10 @@ struct ConvertedDib {
 
 // The converted DIBs of one load's bitmaps, the most recently used first.
 // When their sizes add up to more than the budget, the least recently used
-// go, never the one just asked for. Not for use from more than one thread.
+// go, never the one just asked for. The cache shares each DIB with whoever
+// holds it (CVobixBitmap::Hold): one that goes from the cache while held is
+// freed when its last holder lets it go, so no holder's pointers dangle.
+// Not for use from more than one thread.
 class DibCache {
  public:
   static constexpr std::size_t kDefaultBudget = 24u * 1024u * 1024u;
@@ -62,8 +65,8 @@ class DibCache {
   DibCache& operator=(const DibCache&) = delete;
 
   // The entry of `key`, made empty when there is none; it becomes the most
-  // recently used. The reference stays valid until Trim or Drop.
-  ConvertedDib& Touch(const void* key);
+  // recently used. Never null.
+  std::shared_ptr<ConvertedDib> Touch(const void* key);
   // Counts a change in the size of `key`'s entry, then lets the least
   // recently used entries other than `key`'s go until the budget holds.
   void Trim(const void* key);
@@ -76,7 +79,7 @@ class DibCache {
  private:
   struct Entry {
     const void* key;
-    ConvertedDib dib;
+    std::shared_ptr<ConvertedDib> dib;
     std::size_t counted = 0;
   };
   std::size_t budget_;
@@ -89,7 +92,8 @@ class DibCache {
 // copy) with the cache of their conversions.
 class BitmapSource {
  public:
-  BitmapSource(PageBlock bytes, std::size_t size) : bytes_(std::move(bytes)), size_(size) {}
+  BitmapSource(PageBlock bytes, std::size_t size, std::size_t cacheBudget = DibCache::kDefaultBudget)
+      : bytes_(std::move(bytes)), size_(size), cache_(cacheBudget) {}
 
   // A source holding a copy of `bytes` (null when no memory can be had).
   static std::shared_ptr<BitmapSource> Copy(std::span<const std::uint8_t> bytes);

@@ -34,17 +34,13 @@ std::array<std::uint8_t, kFileHeaderSize> fileHeader(const BITMAPINFO& info) {
   return h;
 }
 
-std::span<const std::uint8_t> pixelBytes(const CVobixBitmap& b) {
-  if (!b.m_pInfo || !b.m_pBits) return {};
-  return {b.m_pBits.get(), b.m_pInfo->bmiHeader.biSizeImage};
-}
-
 }  // namespace
 
 std::vector<std::uint8_t> CVobixBitmap::BmpFileBytes() const {
   std::vector<std::uint8_t> out;
-  if (!m_pInfo) return out;
-  const ExportDib dib = MakeExportDib(*m_pInfo, pixelBytes(*this));
+  const HeldDib held = Hold();
+  if (held.info() == nullptr) return out;
+  const ExportDib dib = MakeExportDib(*held.info(), held.pixels());
   out.reserve(kFileHeaderSize + dib.info.InfoSize() + dib.pixels.size());
   const auto header = fileHeader(dib.info);
   out.insert(out.end(), header.begin(), header.end());
@@ -55,8 +51,9 @@ std::vector<std::uint8_t> CVobixBitmap::BmpFileBytes() const {
 
 std::vector<std::uint8_t> CVobixBitmap::PackedDibBytes() const {
   std::vector<std::uint8_t> out;
-  if (!m_pInfo) return out;
-  const ExportDib dib = MakeExportDib(*m_pInfo, pixelBytes(*this));
+  const HeldDib held = Hold();
+  if (held.info() == nullptr) return out;
+  const ExportDib dib = MakeExportDib(*held.info(), held.pixels());
   out.reserve(dib.info.InfoSize() + dib.pixels.size());
   SerializeInfo(dib.info, out);
   out.insert(out.end(), dib.pixels.begin(), dib.pixels.end());
@@ -65,8 +62,9 @@ std::vector<std::uint8_t> CVobixBitmap::PackedDibBytes() const {
 
 bool CVobixBitmap::WriteBmp(const std::string& path, MessageSink& messages,
                            SaveDurability durability) const {
-  if (!m_pInfo) return false;
-  const ExportDib dib = MakeExportDib(*m_pInfo, pixelBytes(*this));
+  const HeldDib held = Hold();
+  if (held.info() == nullptr) return false;
+  const ExportDib dib = MakeExportDib(*held.info(), held.pixels());
   const auto header = fileHeader(dib.info);
   std::vector<std::uint8_t> info;
   SerializeInfo(dib.info, info);

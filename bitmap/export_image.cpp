@@ -248,13 +248,12 @@ bool ExportFileBytes(const BITMAPINFO& info, std::span<const std::uint8_t> pixel
 
 bool CVobixBitmap::ExportFileBytes(ExportFormat format, int scale, std::vector<std::uint8_t>* out,
                                    std::string* error) const {
-  if (!m_pInfo || !m_pBits) {
+  const HeldDib held = Hold();
+  if (!held) {
     *error = "no converted bitmap";
     return false;
   }
-  return vobix::ExportFileBytes(
-      *m_pInfo, std::span<const std::uint8_t>(m_pBits.get(), m_pInfo->bmiHeader.biSizeImage),
-      format, scale, out, error);
+  return vobix::ExportFileBytes(*held.info(), held.pixels(), format, scale, out, error);
 }
 
 }  // namespace vobix

@@ -233,27 +233,29 @@ std::span<const std::uint8_t> CVobixBitmap::payload() const {
   return source_->bytes().subspan(payloadOffset_, payloadSize_);
 }
 
-ConvertedDib* CVobixBitmap::info() const {
+std::shared_ptr<ConvertedDib> CVobixBitmap::info() const {
   if (!source_) return nullptr;
   DibCache& cache = source_->cache();
-  ConvertedDib& dib = cache.Touch(this);
-  if (!dib.info) {
+  std::shared_ptr<ConvertedDib> dib = cache.Touch(this);
+  if (!dib->info) {
     Geometry g;
     if (!readGeometry(payload(), m_depth, &g)) return nullptr;
     std::size_t pixelStart = 0;
-    dib.info = makeInfo(payload(), m_depth, g, &pixelStart);
-    dib.bytes += sizeof(BITMAPINFO) + dib.info->bmiColors.size() * sizeof(RGBQUAD);
+    dib->info = makeInfo(payload(), m_depth, g, &pixelStart);
+    dib->bytes += sizeof(BITMAPINFO) + dib->info->bmiColors.size() * sizeof(RGBQUAD);
     cache.Trim(this);
   }
-  return &dib;
+  return dib;
 }
 
-ConvertedDib* CVobixBitmap::bits() const {
-  ConvertedDib* dib = info();
-  if (dib == nullptr || dib->bits) return dib;
+HeldDib CVobixBitmap::HoldInfo() const { return HeldDib(info()); }
+
+HeldDib CVobixBitmap::Hold() const {
+  std::shared_ptr<ConvertedDib> dib = info();
+  if (dib == nullptr || dib->bits) return HeldDib(std::move(dib));
   const std::span<const std::uint8_t> bytes = payload();
   Geometry g;
-  if (!readGeometry(bytes, m_depth, &g)) return nullptr;
+  if (!readGeometry(bytes, m_depth, &g)) return HeldDib();
   const std::span<const std::uint8_t> pixels = pixelData(bytes, pixelStartOf(bytes));
   if (bytes[kOffCompression] == kCompressionRle) {
     // Its messages were shown when the bitmap was made.
@@ -262,26 +264,22 @@ ConvertedDib* CVobixBitmap::bits() const {
   } else {
     dib->bits = convertPlain(pixels, g);
   }
-  if (!dib->bits) return nullptr;
-  dib->bytes += g.dibSize;
-  source_->cache().Trim(this);
-  return dib;
+  if (dib->bits) {
+    dib->bytes += g.dibSize;
+    source_->cache().Trim(this);
+  }
+  return HeldDib(std::move(dib));
+}
+
+std::span<const std::uint8_t> HeldDib::pixels() const {
+  if (info() == nullptr || bits() == nullptr) return {};
+  return {bits(), info()->bmiHeader.biSizeImage};
 }
 
 BITMAPINFOHEADER CVobixBitmap::Header() const {
   Geometry g;
   if (!source_ || !readGeometry(payload(), m_depth, &g)) return BITMAPINFOHEADER{};
   return makeHeader(payload(), m_depth, g);
-}
-
-const BITMAPINFO* CVobixBitmap::InfoRef::get() const {
-  const ConvertedDib* dib = owner_->info();
-  return dib != nullptr ? dib->info.get() : nullptr;
-}
-
-const std::uint8_t* CVobixBitmap::BitsRef::get() const {
-  const ConvertedDib* dib = owner_->bits();
-  return dib != nullptr ? dib->bits.get() : nullptr;
 }
 
 }  // namespace vobix

@@ -17,28 +17,57 @@ namespace vobix {
 
 class MessageSink;
 
+// A converted DIB held by its user: the cache of the bitmap's load may let
+// the DIB go at any time, but its blocks live on while a HeldDib holds them.
+// info() and bits() stay valid for the HeldDib's lifetime; either is null
+// when it could not be made.
+class HeldDib {
+ public:
+  HeldDib() = default;
+  explicit HeldDib(std::shared_ptr<const ConvertedDib> dib) : dib_(std::move(dib)) {}
+
+  [[nodiscard]] const BITMAPINFO* info() const { return dib_ ? dib_->info.get() : nullptr; }
+  [[nodiscard]] const std::uint8_t* bits() const { return dib_ ? dib_->bits.get() : nullptr; }
+  // The pixel rows, bottom-up (empty without both blocks).
+  [[nodiscard]] std::span<const std::uint8_t> pixels() const;
+  // Both blocks are there.
+  explicit operator bool() const { return info() != nullptr && bits() != nullptr; }
+
+ private:
+  std::shared_ptr<const ConvertedDib> dib_;
+};
+
 // A bitmap element of a note: the five bytes of its element header and the
 // handheld bitmap of its payload, which becomes a DIB.
 //
 // The payload is checked when the element is made (its geometry, and a
 // run-length stream is run through once so that its messages come during
-// the load, in file order), and converted when the DIB is first asked for:
-// m_pInfo and m_pBits read like the owning pointers of the converted blocks,
-// but each use may convert. The DIB is kept in the cache of the element's
-// load; a pointer taken from m_pInfo or m_pBits stays valid until another
-// bitmap of the same load is converted (the cache may then let this one go,
-// to be converted again on its next use). Take both, use them, let them go:
-// never keep them across a conversion of another bitmap.
+// the load, in file order), and converted when the DIB is first asked for.
+// The DIB is kept in the cache of the element's load, which may let it go
+// when other bitmaps of the load are converted (it is converted again on
+// its next use). Whoever reads the blocks holds them: Hold() gives a HeldDib
+// whose pointers stay valid as long as it lives, whatever else is converted
+// meanwhile. m_pInfo and m_pBits answer whether each block can be made, and
+// read through a hold that lasts for the expression (m_pInfo->bmiHeader,
+// m_pBits[i]); they hand out no bare pointer.
 class CVobixBitmap final : public CObject {
  public:
   // The info block: BITMAPINFOHEADER and colour table.
   class InfoRef {
    public:
-    [[nodiscard]] const BITMAPINFO* get() const;
-    const BITMAPINFO& operator*() const { return *get(); }
-    const BITMAPINFO* operator->() const { return get(); }
-    explicit operator bool() const { return get() != nullptr; }
-    bool operator==(std::nullptr_t) const { return get() == nullptr; }
+    // Holds the DIB while the member is read: m_pInfo->bmiHeader.
+    class Arrow {
+     public:
+      const BITMAPINFO* operator->() const { return held_.info(); }
+
+     private:
+      friend class InfoRef;
+      explicit Arrow(HeldDib held) : held_(std::move(held)) {}
+      HeldDib held_;
+    };
+    Arrow operator->() const { return Arrow(owner_->HoldInfo()); }
+    explicit operator bool() const { return owner_->HoldInfo().info() != nullptr; }
+    bool operator==(std::nullptr_t) const { return !static_cast<bool>(*this); }
 
    private:
     friend class CVobixBitmap;
@@ -49,10 +78,10 @@ class CVobixBitmap final : public CObject {
   // The pixel rows, bottom-up: m_pInfo->bmiHeader.biSizeImage bytes.
   class BitsRef {
    public:
-    [[nodiscard]] const std::uint8_t* get() const;
-    std::uint8_t operator[](std::size_t i) const { return get()[i]; }
-    explicit operator bool() const { return get() != nullptr; }
-    bool operator==(std::nullptr_t) const { return get() == nullptr; }
+    // One byte, read while the DIB is held (converts when needed).
+    std::uint8_t operator[](std::size_t i) const { return owner_->Hold().bits()[i]; }
+    explicit operator bool() const { return owner_->Hold().bits() != nullptr; }
+    bool operator==(std::nullptr_t) const { return !static_cast<bool>(*this); }
 
    private:
     friend class CVobixBitmap;
@@ -81,6 +110,9 @@ class CVobixBitmap final : public CObject {
   static constexpr std::uint64_t kMaxImageBytes = 16u * 1024u * 1024u;
 
   ~CVobixBitmap() override;
+
+  // The converted DIB, held: converted now when the cache does not have it.
+  [[nodiscard]] HeldDib Hold() const;
 
   // The converted DIB's BITMAPINFOHEADER, read from the payload's header
   // without converting anything (m_pInfo->bmiHeader holds the same).
@@ -124,9 +156,10 @@ class CVobixBitmap final : public CObject {
       std::span<const std::uint8_t> payload, const std::shared_ptr<BitmapSource>& source,
       MessageSink& messages);
   [[nodiscard]] std::span<const std::uint8_t> payload() const;
-  // The cache entry with its info block made, or null when it cannot be.
-  ConvertedDib* info() const;
-  ConvertedDib* bits() const;
+  // The cache entry with its info block made (and its pixels, for Hold),
+  // or an empty hold when it cannot be made.
+  [[nodiscard]] HeldDib HoldInfo() const;
+  std::shared_ptr<ConvertedDib> info() const;
 
   std::shared_ptr<BitmapSource> source_;
   std::size_t payloadOffset_ = 0;

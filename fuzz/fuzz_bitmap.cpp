@@ -18,12 +18,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto bitmap = vobix::CVobixBitmap::Create(data[1], data[2], data[3], data[4], depth,
                                             std::span<const std::uint8_t>(data + 5, size - 5), sink);
   if (bitmap) {
-    const auto& h = bitmap->m_pInfo->bmiHeader;
+    const vobix::HeldDib held = bitmap->Hold();
     // Touch every byte the consumers read: the info block and the pixels, in
     // the form they leave the program (a 2-bit DIB widened to 4 bits).
     const auto packed = bitmap->PackedDibBytes();
     const vobix::ExportDib exported = vobix::MakeExportDib(
-        *bitmap->m_pInfo, std::span<const std::uint8_t>(bitmap->m_pBits.get(), h.biSizeImage));
+        *held.info(), held.pixels());
     if (packed.size() != exported.info.InfoSize() + exported.pixels.size()) __builtin_trap();
   }
   return 0;

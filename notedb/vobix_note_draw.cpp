@@ -53,12 +53,13 @@ void CVobixNote::Draw(DeviceContext& dc, int x, int y, int scale) {
   for (const auto& element : m_elements) {
     if (!element || !element->IsKindOf<CVobixBitmap>()) continue;
     const auto& bitmap = static_cast<const CVobixBitmap&>(*element);
-    if (!bitmap.m_pInfo || !bitmap.m_pBits) continue;
+    const HeldDib held = bitmap.Hold();
+    if (!held) continue;
     const long long w = s * bitmap.m_width;
     const long long h = s * bitmap.m_height;
     if (!FitsInt(w) || !FitsInt(h)) continue;
     dc.StretchDIBits(x, y, static_cast<int>(w), static_cast<int>(h), 0, 0, bitmap.m_width,
-                     bitmap.m_height, bitmap.m_pBits.get(), *bitmap.m_pInfo);
+                     bitmap.m_height, held.bits(), *held.info());
   }
 }
 

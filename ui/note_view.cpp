@@ -58,12 +58,12 @@ bool CNoteView::CoversDrawingArea(const CVobixNote& note, int scale) {
   for (const auto& element : note.m_elements) {
     if (!element || !element->IsKindOf<CVobixBitmap>()) continue;
     const auto& bitmap = static_cast<const CVobixBitmap&>(*element);
-    if (!bitmap.m_pInfo || !bitmap.m_pBits || bitmap.m_width < kNoteWidth || bitmap.m_height < kNoteHeight) {
-      continue;
-    }
+    if (bitmap.m_width < kNoteWidth || bitmap.m_height < kNoteHeight) continue;
+    const HeldDib held = bitmap.Hold();
+    if (!held) continue;
     // The same plan the drawing makes: every pixel of the area must come
     // from the bitmap.
-    const auto plan = DibStretcher::Create(*bitmap.m_pInfo, bitmap.m_pBits.get(), 0, 0, bitmap.m_width,
+    const auto plan = DibStretcher::Create(*held.info(), held.bits(), 0, 0, bitmap.m_width,
                                            bitmap.m_height, scale * bitmap.m_width, scale * bitmap.m_height,
                                            PixelSpan{0, 0, destW, destH});
     if (!plan || plan->hasHoles()) continue;

@@ -40,7 +40,8 @@ inline const CVobixBitmap* FirstBitmap(const CVobixNote& note) {
 // The converted bitmap as an 8-bit indexed image with its colour table, top
 // row first.
 inline QImage IndexedImage(const CVobixBitmap& bitmap) {
-  const BITMAPINFO& info = *bitmap.m_pInfo;
+  const HeldDib held = bitmap.Hold();
+  const BITMAPINFO& info = *held.info();
   const int w = info.bmiHeader.biWidth;
   const int h = info.bmiHeader.biHeight;
   const int d = info.bmiHeader.biBitCount;
@@ -53,7 +54,7 @@ inline QImage IndexedImage(const CVobixBitmap& bitmap) {
   }
   image.setColorTable(table);
   for (int y = 0; y < h; ++y) {
-    const std::uint8_t* row = bitmap.m_pBits.get() + rowLength * static_cast<std::uint64_t>(h - 1 - y);
+    const std::uint8_t* row = held.bits() + rowLength * static_cast<std::uint64_t>(h - 1 - y);
     uchar* out = image.scanLine(y);
     for (int x = 0; x < w; ++x) {
       const unsigned bit = static_cast<unsigned>(x * d);

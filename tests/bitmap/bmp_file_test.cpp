@@ -109,7 +109,7 @@ TEST(BmpFile, LayoutFigures) {
     const std::size_t lastEntry = 54 + 4 * (h.biClrUsed - 1);
     EXPECT_EQ(file[lastEntry], q.rgbBlue);
     EXPECT_EQ(file[lastEntry + 2], q.rgbRed);
-    EXPECT_TRUE(std::equal(file.begin() + c.offBits, file.end(), c.bitmap->m_pBits.get()));
+    EXPECT_TRUE(std::equal(file.begin() + c.offBits, file.end(), c.bitmap->Hold().bits()));
   }
 }
 

@@ -30,10 +30,6 @@ std::unique_ptr<CVobixBitmap> convert(const writer::Picture& pic,
                               writer::MakePayload(pic, options), sink);
 }
 
-std::span<const std::uint8_t> bitsOf(const CVobixBitmap& b) {
-  return {b.m_pBits.get(), b.m_pInfo->bmiHeader.biSizeImage};
-}
-
 TEST(ExportDib, TwoBitsWidenToFourWithTheSameIndicesAndTable) {
   const int widths[] = {1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 160};
   for (int width : widths) {
@@ -44,19 +40,20 @@ TEST(ExportDib, TwoBitsWidenToFourWithTheSameIndicesAndTable) {
       const writer::Picture pic = writer::TestPicture(width, 11, 2, 5);
       const auto b = convert(pic, options);
       ASSERT_NE(b, nullptr);
-      const ExportDib dib = MakeExportDib(*b->m_pInfo, bitsOf(*b));
+      const HeldDib held = b->Hold();
+      const ExportDib dib = MakeExportDib(*held.info(), held.pixels());
       const BITMAPINFOHEADER& h = dib.info.bmiHeader;
       EXPECT_EQ(h.biBitCount, 4);
       EXPECT_EQ(h.biWidth, width);
       EXPECT_EQ(h.biHeight, 11);
       EXPECT_EQ(h.biSizeImage, DibRowLength(width, 4) * 11);
       EXPECT_EQ(dib.pixels.size(), h.biSizeImage);
-      EXPECT_EQ(h.biClrUsed, b->m_pInfo->bmiHeader.biClrUsed);
-      EXPECT_EQ(h.biClrImportant, b->m_pInfo->bmiHeader.biClrImportant);
-      ASSERT_EQ(dib.info.bmiColors.size(), b->m_pInfo->bmiColors.size());
+      EXPECT_EQ(h.biClrUsed, held.info()->bmiHeader.biClrUsed);
+      EXPECT_EQ(h.biClrImportant, held.info()->bmiHeader.biClrImportant);
+      ASSERT_EQ(dib.info.bmiColors.size(), held.info()->bmiColors.size());
       for (std::size_t i = 0; i < dib.info.bmiColors.size(); ++i) {
-        EXPECT_EQ(dib.info.bmiColors[i].rgbRed, b->m_pInfo->bmiColors[i].rgbRed);
-        EXPECT_EQ(dib.info.bmiColors[i].rgbBlue, b->m_pInfo->bmiColors[i].rgbBlue);
+        EXPECT_EQ(dib.info.bmiColors[i].rgbRed, held.info()->bmiColors[i].rgbRed);
+        EXPECT_EQ(dib.info.bmiColors[i].rgbBlue, held.info()->bmiColors[i].rgbBlue);
       }
       for (int y = 0; y < pic.height; ++y) {
         for (int x = 0; x < pic.width; ++x) {
@@ -80,11 +77,12 @@ TEST(ExportDib, OtherDepthsAreTheConvertedDibUnchanged) {
     SCOPED_TRACE(depth);
     const auto b = convert(writer::TestPicture(37, 9, depth, 2));
     ASSERT_NE(b, nullptr);
-    const ExportDib dib = MakeExportDib(*b->m_pInfo, bitsOf(*b));
-    EXPECT_EQ(dib.pixels.data(), b->m_pBits.get());  // no copy
-    EXPECT_EQ(dib.pixels.size(), b->m_pInfo->bmiHeader.biSizeImage);
+    const HeldDib held = b->Hold();
+    const ExportDib dib = MakeExportDib(*held.info(), held.pixels());
+    EXPECT_EQ(dib.pixels.data(), held.bits());  // no copy
+    EXPECT_EQ(dib.pixels.size(), held.info()->bmiHeader.biSizeImage);
     std::vector<std::uint8_t> expected, actual;
-    SerializeInfo(*b->m_pInfo, expected);
+    SerializeInfo(*held.info(), expected);
     SerializeInfo(dib.info, actual);
     EXPECT_EQ(actual, expected);
   }
@@ -97,15 +95,16 @@ TEST(ScaleDib, EveryPixelBecomesAnExactBlock) {
       const writer::Picture pic = writer::TestPicture(13, 6, depth, 3);
       const auto b = convert(pic);
       ASSERT_NE(b, nullptr);
+      const HeldDib held = b->Hold();
       ExportDib scaled;
       std::string error;
-      ASSERT_TRUE(ScaleDib(*b->m_pInfo, bitsOf(*b), scale, &scaled, &error)) << error;
+      ASSERT_TRUE(ScaleDib(*held.info(), held.pixels(), scale, &scaled, &error)) << error;
       const BITMAPINFOHEADER& h = scaled.info.bmiHeader;
       EXPECT_EQ(h.biWidth, 13 * scale);
       EXPECT_EQ(h.biHeight, 6 * scale);
       EXPECT_EQ(h.biBitCount, depth);
       EXPECT_EQ(h.biSizeImage, DibRowLength(13 * scale, depth) * 6 * scale);
-      EXPECT_EQ(h.biClrUsed, b->m_pInfo->bmiHeader.biClrUsed);
+      EXPECT_EQ(h.biClrUsed, held.info()->bmiHeader.biClrUsed);
       for (int y = 0; y < h.biHeight; ++y) {
         for (int x = 0; x < h.biWidth; ++x) {
           ASSERT_EQ(DibIndexAt(scaled.info, scaled.pixels, x, y), pic.at(x / scale, y / scale))
@@ -118,13 +117,15 @@ TEST(ScaleDib, EveryPixelBecomesAnExactBlock) {
 
 TEST(ScaleDib, RefusesScalesOutOfRangeAndImagesTooLarge) {
   const auto b = convert(writer::TestPicture(160, 124, 8));
+  ASSERT_NE(b, nullptr);
+  const HeldDib held = b->Hold();
   ExportDib scaled;
   std::string error;
-  EXPECT_FALSE(ScaleDib(*b->m_pInfo, bitsOf(*b), 0, &scaled, &error));
-  EXPECT_FALSE(ScaleDib(*b->m_pInfo, bitsOf(*b), 33, &scaled, &error));
-  EXPECT_TRUE(ScaleDib(*b->m_pInfo, bitsOf(*b), 32, &scaled, &error)) << error;
+  EXPECT_FALSE(ScaleDib(*held.info(), held.pixels(), 0, &scaled, &error));
+  EXPECT_FALSE(ScaleDib(*held.info(), held.pixels(), 33, &scaled, &error));
+  EXPECT_TRUE(ScaleDib(*held.info(), held.pixels(), 32, &scaled, &error)) << error;
   // 4000 x 4000 at 8 bits is 16 MB; 32 times that each way is far too much.
-  BITMAPINFO huge = *b->m_pInfo;
+  BITMAPINFO huge = *held.info();
   huge.bmiHeader.biWidth = 4000;
   huge.bmiHeader.biHeight = 4000;
   error.clear();
@@ -161,8 +162,9 @@ TEST(EncodePng, IndexedAtTheBitmapsDepthWithItsColours) {
     const writer::Picture pic = writer::TestPicture(21, 9, c.depth, 4);
     const auto b = convert(pic, options);
     ASSERT_NE(b, nullptr);
+    const HeldDib held = b->Hold();
     std::string error;
-    const std::vector<std::uint8_t> png = EncodePng(*b->m_pInfo, bitsOf(*b), &error);
+    const std::vector<std::uint8_t> png = EncodePng(*held.info(), held.pixels(), &error);
     ASSERT_FALSE(png.empty()) << error;
     spng_ihdr ihdr{};
     const std::vector<std::uint8_t> rgb = decodePng(png, &ihdr);

@@ -32,9 +32,10 @@ std::unique_ptr<CVobixBitmap> convert(std::span<const std::uint8_t> payload, int
 // The palette index of pixel (x, y), counted from the top-left corner, read
 // from the bottom-up DIB as any DIB reader would.
 int dibIndex(const CVobixBitmap& b, int x, int y) {
-  const BITMAPINFOHEADER& h = b.m_pInfo->bmiHeader;
+  const HeldDib dib = b.Hold();
+  const BITMAPINFOHEADER& h = dib.info()->bmiHeader;
   const std::uint64_t rowLength = DibRowLength(h.biWidth, h.biBitCount);
-  const std::uint8_t* row = b.m_pBits.get() + (h.biHeight - 1 - y) * rowLength;
+  const std::uint8_t* row = dib.bits() + (h.biHeight - 1 - y) * rowLength;
   const int bit = x * h.biBitCount;
   const int shift = 8 - h.biBitCount - bit % 8;
   return (row[bit / 8] >> shift) & ((1 << h.biBitCount) - 1);
@@ -54,9 +55,10 @@ void expectPixels(const CVobixBitmap& b, const Picture& pic) {
 }
 
 std::vector<std::uint8_t> rowBytes(const CVobixBitmap& b, int bufferRow) {
-  const BITMAPINFOHEADER& h = b.m_pInfo->bmiHeader;
+  const HeldDib dib = b.Hold();
+  const BITMAPINFOHEADER& h = dib.info()->bmiHeader;
   const std::size_t rowLength = h.biSizeImage / static_cast<std::uint32_t>(h.biHeight);
-  const std::uint8_t* p = b.m_pBits.get() + static_cast<std::size_t>(bufferRow) * rowLength;
+  const std::uint8_t* p = dib.bits() + static_cast<std::size_t>(bufferRow) * rowLength;
   return {p, p + rowLength};
 }
 
@@ -275,6 +277,39 @@ TEST(CVobixBitmap, RefusesPayloadsOutsideTheFormat) {
   ASSERT_NE(atLimit, nullptr);
   EXPECT_EQ(atLimit->m_pInfo->bmiHeader.biSizeImage, CVobixBitmap::kMaxImageBytes);
   EXPECT_NE(convert(header(4, 1, 4), 8), nullptr);  // the 16-byte header alone
+}
+
+// A DIB that leaves the cache while someone holds it stays whole for its
+// holder (under AddressSanitizer a freed block would be reported here), and
+// the bitmap is converted again, the same, on its next use.
+TEST(CVobixBitmap, AHeldDibOutlivesItsPlaceInTheCache) {
+  const Bytes first = MakePayload(writer::TestPicture(160, 124, 8, 1));
+  const Bytes second = MakePayload(writer::TestPicture(160, 124, 8, 2));
+  const std::size_t size = first.size() + second.size();
+  PageBlock bytes = AllocatePageBlock(size);
+  ASSERT_NE(bytes, nullptr);
+  std::copy(first.begin(), first.end(), bytes.get());
+  std::copy(second.begin(), second.end(), bytes.get() + first.size());
+  // Room for one converted note only.
+  const auto source = std::make_shared<BitmapSource>(std::move(bytes), size, 160 * 124 + 4096);
+  NullMessageSink sink;
+  const auto a = CVobixBitmap::CreateInSource(0, 0, 160, 124, 8, source->bytes().first(first.size()),
+                                              source, sink);
+  const auto b = CVobixBitmap::CreateInSource(0, 0, 160, 124, 8, source->bytes().subspan(first.size()),
+                                              source, sink);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+
+  const HeldDib held = a->Hold();
+  ASSERT_TRUE(held);
+  const std::vector<std::uint8_t> pixels(held.pixels().begin(), held.pixels().end());
+  const std::vector<std::uint8_t> info = a->PackedDibBytes();
+  ASSERT_TRUE(b->Hold());
+  EXPECT_EQ(source->cache().entries(), 1u);  // a's DIB went
+  EXPECT_EQ(std::vector<std::uint8_t>(held.pixels().begin(), held.pixels().end()), pixels);
+  EXPECT_EQ(held.info()->bmiHeader.biSizeImage, 160u * 124u);
+  EXPECT_EQ(a->PackedDibBytes(), info);
+  EXPECT_NE(a->Hold().bits(), nullptr);
 }
 
 TEST(DibRowLength, RoundsUpToFourBytes) {

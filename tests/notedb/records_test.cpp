@@ -303,9 +303,10 @@ TEST(LoadBytes, Bitmaps) {
 
 // The palette index of pixel (x, y) from the top, read from the bottom-up DIB.
 int dibIndex(const CVobixBitmap& b, int x, int y) {
-  const BITMAPINFOHEADER& h = b.m_pInfo->bmiHeader;
+  const HeldDib dib = b.Hold();
+  const BITMAPINFOHEADER& h = dib.info()->bmiHeader;
   const std::uint64_t rowLength = DibRowLength(h.biWidth, h.biBitCount);
-  const std::uint8_t* row = b.m_pBits.get() + (h.biHeight - 1 - y) * rowLength;
+  const std::uint8_t* row = dib.bits() + (h.biHeight - 1 - y) * rowLength;
   const int bit = x * h.biBitCount;
   return (row[bit / 8] >> (8 - h.biBitCount - bit % 8)) & ((1 << h.biBitCount) - 1);
 }

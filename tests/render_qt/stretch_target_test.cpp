@@ -149,8 +149,9 @@ TEST(StretchTarget, NoteBitmapsMatchTheReferenceExpansion) {
                                           << int(bmp->m_height) << " at " << k.x << "," << k.y << " scale "
                                           << k.scale << (clip.isEmpty() ? "" : " clipped"));
         const Call c{k.x, k.y, k.scale * bmp->m_width, k.scale * bmp->m_height, 0, 0, bmp->m_width, bmp->m_height};
-        const QImage want = Expected(canvas, *bmp->m_pInfo, bmp->m_pBits.get(), c, clip);
-        ExpectSame(Drawn(canvas, QImage::Format_RGB32, 1.0, *bmp->m_pInfo, bmp->m_pBits.get(), c, clip), want);
+        const HeldDib held = bmp->Hold();
+        const QImage want = Expected(canvas, *held.info(), held.bits(), c, clip);
+        ExpectSame(Drawn(canvas, QImage::Format_RGB32, 1.0, *held.info(), held.bits(), c, clip), want);
       }
     }
   }
@@ -167,8 +168,9 @@ TEST(StretchTarget, EveryTargetFormatAndDevicePixelRatioGetsTheSamePixels) {
     for (const qreal dpr : {1.0, 1.25, 2.0}) {
       for (const QRegion& r : {QRegion(), clip}) {
         SCOPED_TRACE(::testing::Message() << "format " << format << " dpr " << dpr << (r.isEmpty() ? "" : " clipped"));
-        ExpectSame(Drawn(canvas, format, dpr, *bmp.m_pInfo, bmp.m_pBits.get(), c, r),
-                   Expected(canvas, *bmp.m_pInfo, bmp.m_pBits.get(), c, r));
+        const HeldDib held = bmp.Hold();
+        ExpectSame(Drawn(canvas, format, dpr, *held.info(), held.bits(), c, r),
+                   Expected(canvas, *held.info(), held.bits(), c, r));
       }
     }
   }
@@ -193,7 +195,8 @@ TEST(StretchTarget, OtherStretchesSourceRectanglesAndHoles) {
     const BITMAPINFO* info;
     const std::uint8_t* bits;
   };
-  const Source sources[] = {{&direct, pixels.data()}, {bmp.m_pInfo.get(), bmp.m_pBits.get()}};
+  const HeldDib held = bmp.Hold();
+  const Source sources[] = {{&direct, pixels.data()}, {held.info(), held.bits()}};
   const Call calls[] = {
       {5, 4, 27, 18, 0, 0, 11, 7},      // 2.45 x 2.57
       {9, 2, 300, 211, 2, 1, 7, 4},      // part of the bitmap

@@ -59,11 +59,9 @@ std::string describe(const CVobixDatabase& db, bool loaded, const std::vector<st
       // The converted DIB as it is held: the info block followed by the
       // pixel rows (what Save As and Copy write, and the screen shows).
       std::vector<std::uint8_t> dib;
-      if (bitmap->m_pInfo) SerializeInfo(*bitmap->m_pInfo, dib);
-      if (bitmap->m_pBits) {
-        const std::uint8_t* bits = bitmap->m_pBits.get();
-        dib.insert(dib.end(), bits, bits + bitmap->m_pInfo->bmiHeader.biSizeImage);
-      }
+      const HeldDib held = bitmap->Hold();
+      if (held.info() != nullptr) SerializeInfo(*held.info(), dib);
+      dib.insert(dib.end(), held.pixels().begin(), held.pixels().end());
       text += "\nnote " + std::to_string(n) + " element " + std::to_string(e) + " dib " + hex(fnv1a(dib));
     }
   }

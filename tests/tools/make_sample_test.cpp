@@ -63,11 +63,13 @@ TEST_F(MakeSampleTest, DefaultSampleCoversEveryDepthAndStorageForm) {
     EXPECT_EQ(bitmap->m_height, 124);
     depths.insert(bitmap->m_depth);
     ids.insert(note->m_nRecordId);
-    const auto colours = bitmap->m_pInfo->bmiHeader.biClrUsed;
+    const HeldDib held = bitmap->Hold();
+    ASSERT_TRUE(held);
+    const auto colours = held.info()->bmiHeader.biClrUsed;
     if (colours != (1u << bitmap->m_depth)) ownTable = true;
     // Something is drawn: not every pixel byte is the same.
-    const std::uint8_t* bits = bitmap->m_pBits.get();
-    const auto size = bitmap->m_pInfo->bmiHeader.biSizeImage;
+    const std::uint8_t* bits = held.bits();
+    const auto size = held.info()->bmiHeader.biSizeImage;
     EXPECT_NE(std::find_if(bits, bits + size, [&](std::uint8_t b) { return b != bits[0]; }), bits + size);
   }
   EXPECT_EQ(depths, (std::set<int>{1, 2, 4, 8}));

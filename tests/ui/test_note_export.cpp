@@ -400,9 +400,10 @@ TEST(QtClipboardTest, OffersTheBmpFileBytesAndAnImage) {
   ASSERT_EQ(image.size(), QSize(160, 124));
   // The image shows the bitmap's own colours: compare a row through the
   // picture (bottom-up rows, 8 bits per pixel) pixel by pixel.
-  const auto& info = *bitmap.m_pInfo;
+  const HeldDib dib = bitmap.Hold();
+  const auto& info = *dib.info();
   const int y = 60;
-  const std::uint8_t* row = bitmap.m_pBits.get() + (123 - y) * 160;
+  const std::uint8_t* row = dib.bits() + (123 - y) * 160;
   for (int x = 0; x < 160; ++x) {
     const RGBQUAD& c = info.bmiColors[row[x]];
     ASSERT_EQ(image.pixel(x, y), qRgb(c.rgbRed, c.rgbGreen, c.rgbBlue)) << "x " << x;
