@@ -16,7 +16,9 @@ fi
 text=$(sed 's/\\-/-/g' "$page")
 missing=0
 for option in $options; do
-  if ! printf '%s\n' "$text" | grep -qE -- "(^|[^A-Za-z0-9-])${option}([^A-Za-z0-9-]|\$)"; then
+  # A here-string, not a pipe: grep -q leaves at its first match, and under
+  # pipefail the writer's SIGPIPE would count as "not found".
+  if ! grep -qE -- "(^|[^A-Za-z0-9-])${option}([^A-Za-z0-9-]|\$)" <<<"$text"; then
     echo "$(basename "$page"): $option of $(basename "$program") --help is not documented" >&2
     missing=1
   fi
