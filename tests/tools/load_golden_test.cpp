@@ -46,9 +46,22 @@ std::string hex(std::uint64_t v) {
   return text;
 }
 
+// vobix-export streams the report as it makes it: the same bytes as the
+// tree's dump, at the tool's indent and at another.
+void expectStreamedAsDumped(const CVobixDatabase& db, bool loaded, const std::vector<std::string>& messages) {
+  for (const int indent : {2, 1}) {
+    std::string streamed;
+    WriteLoadReportJson(db, loaded, messages, indent, [&](std::string_view piece) { streamed += piece; });
+    const std::string dumped =
+        LoadReportJson(db, loaded, messages).dump(indent, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    EXPECT_EQ(streamed, dumped + "\n") << "indent " << indent;
+  }
+}
+
 // The load's visible results as text: the JSON report, then one line per
 // bitmap element with the digest of its info block and pixel rows.
 std::string describe(const CVobixDatabase& db, bool loaded, const std::vector<std::string>& messages) {
+  expectStreamedAsDumped(db, loaded, messages);
   std::string text = LoadReportJson(db, loaded, messages).dump(1);
   for (std::size_t n = 0; n < db.m_notes.size(); ++n) {
     int e = 0;
@@ -174,6 +187,18 @@ NoteDb shortAndRefused() {
   return db;
 }
 
+// Texts of every byte value, and elements of every kind, for the report's
+// string escaping (the loads' messages are given their own awkward bytes).
+NoteDb awkwardTexts() {
+  NoteDb db;
+  std::string all;
+  for (int b = 1; b < 256; ++b) all += static_cast<char>(b);
+  db.record(Record(1).body(Body().text(1, 2, 3, 4, 5, all).pen(3).colour(7).line(9, 8, 7, 6)));
+  db.record(Record(2).body(Body().text(0, 0, 0, 0, 0, "").text(0, 0, 0, 0, 0, "\"quoted\" \\ \x7f")));
+  db.record(Record(3).dataLength(0).body(Bytes{}));
+  return db;
+}
+
 NoteDb expanding() {
   NoteDb db;
   const Bytes payload = expandingPayload();
@@ -265,6 +290,21 @@ TEST_F(LoadGoldenTest, LoadsYieldWhatTheyAlwaysHave) {
     }
     EXPECT_EQ(digest(text), c.expected);
   }
+}
+
+TEST_F(LoadGoldenTest, TheStreamedReportEscapesAsTheTreeDoes) {
+  const fs::path file = dir_ / "awkward.dat";
+  ASSERT_TRUE(awkwardTexts().writeTo(file.string()));
+  CVobixDatabase db;
+  CollectingMessageSink sink;
+  FILETIME lastWrite;
+  const bool loaded = db.Load(file.string(), &lastWrite, sink);
+  ASSERT_EQ(db.m_notes.size(), 2u);
+  // Messages carry what paths carry: control bytes, and bytes that are not UTF-8.
+  std::vector<std::string> messages = sink.messages();
+  messages.insert(messages.end(), {"", "tab\tnew\nline\x1b[31m\x01\x7f", "\xff\xfe cut \xc3", "\xe2\x82", "ok \xc3\xa9"});
+  expectStreamedAsDumped(db, loaded, messages);
+  expectStreamedAsDumped(db, false, {});
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "tools/export/export_json.h"
 
+#include <charconv>
+#include <type_traits>
+
 #include "bitmap/vobix_bitmap.h"
 #include "notedb/elements.h"
 #include "notedb/load_status.h"
@@ -40,7 +43,215 @@ Json ElementJson(const CObject& element) {
   return Json{{"type", "unknown"}};
 }
 
+// Writes JSON as nlohmann's dump(indent, ' ', false, replace) lays it out,
+// into a buffer handed on whenever it fills.
+class JsonStream {
+ public:
+  JsonStream(int indent, const std::function<void(std::string_view)>& write)
+      : indent_(indent), write_(write) {
+    buffer_.reserve(kChunk + 4096);
+  }
+  ~JsonStream() { Flush(); }
+  JsonStream(const JsonStream&) = delete;
+  JsonStream& operator=(const JsonStream&) = delete;
+
+  // Containers: Open, then for each member Key (objects) or Item (arrays)
+  // before its value, then Close with whether anything was in it.
+  void OpenObject() { open('{'); }
+  void OpenArray() { open('['); }
+  void Close(char bracket) {
+    --depth_;
+    if (!first_) {
+      buffer_ += '\n';
+      buffer_.append(static_cast<std::size_t>(depth_) * static_cast<std::size_t>(indent_), ' ');
+    }
+    buffer_ += bracket;
+    first_ = false;
+    maybeFlush();
+  }
+  void Key(std::string_view key) {
+    Item();
+    String(key);
+    buffer_ += ": ";
+  }
+  void Item() {
+    buffer_ += first_ ? "\n" : ",\n";
+    buffer_.append(static_cast<std::size_t>(depth_) * static_cast<std::size_t>(indent_), ' ');
+    first_ = false;
+  }
+
+  template <typename T>
+  void Number(T value) {
+    static_assert(std::is_integral_v<T>);
+    char text[24];
+    const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+    buffer_.append(text, end);
+  }
+  void Bool(bool value) { buffer_ += value ? "true" : "false"; }
+  void Null() { buffer_ += "null"; }
+  void Raw(char c) { buffer_ += c; }
+  void String(std::string_view text) {
+    // Printable ASCII without quotes or backslashes stands as it is; anything
+    // else takes the library's own escaping and replacement of bad UTF-8.
+    bool plain = true;
+    for (const char c : text) {
+      const auto b = static_cast<unsigned char>(c);
+      if (b < 0x20 || b >= 0x80 || b == '"' || b == '\\') {
+        plain = false;
+        break;
+      }
+    }
+    if (plain) {
+      buffer_ += '"';
+      buffer_.append(text);
+      buffer_ += '"';
+    } else {
+      buffer_ += Json(std::string(text)).dump(-1, ' ', false, Json::error_handler_t::replace);
+    }
+  }
+
+  void Flush() {
+    if (!buffer_.empty()) write_(buffer_);
+    buffer_.clear();
+  }
+
+ private:
+  static constexpr std::size_t kChunk = 64 * 1024;
+
+  void open(char bracket) {
+    buffer_ += bracket;
+    ++depth_;
+    first_ = true;
+  }
+  void maybeFlush() {
+    if (buffer_.size() >= kChunk) Flush();
+  }
+
+  int indent_;
+  const std::function<void(std::string_view)>& write_;
+  std::string buffer_;
+  int depth_ = 0;
+  bool first_ = true;  // nothing yet in the innermost open container
+};
+
+void WriteElement(JsonStream& out, const CObject& element) {
+  out.OpenObject();
+  if (const auto* line = dynamic_cast<const CVobixLine*>(&element)) {
+    out.Key("type");
+    out.String("line");
+    out.Key("x1");
+    out.Number(line->m_x1);
+    out.Key("y1");
+    out.Number(line->m_y1);
+    out.Key("x2");
+    out.Number(line->m_x2);
+    out.Key("y2");
+    out.Number(line->m_y2);
+  } else if (const auto* colour = dynamic_cast<const CVobixColourChange*>(&element)) {
+    out.Key("type");
+    out.String("colour");
+    out.Key("colour");
+    out.Number(colour->m_nColour);
+  } else if (const auto* pen = dynamic_cast<const CVobixPenChange*>(&element)) {
+    out.Key("type");
+    out.String("pen");
+    out.Key("pen");
+    out.Number(pen->m_nPenType);
+  } else if (const auto* text = dynamic_cast<const CVobixText*>(&element)) {
+    out.Key("type");
+    out.String("text");
+    out.Key("x");
+    out.Number(text->m_x);
+    out.Key("y");
+    out.Number(text->m_y);
+    out.Key("width");
+    out.Number(text->m_width);
+    out.Key("height");
+    out.Number(text->m_height);
+    out.Key("attribute");
+    out.Number(text->m_nAttribute);
+    out.Key("text");
+    out.String(Latin1ToUtf8(text->m_text));
+  } else if (const auto* bitmap = dynamic_cast<const CVobixBitmap*>(&element)) {
+    const BITMAPINFOHEADER h = bitmap->Header();
+    out.Key("type");
+    out.String("bitmap");
+    out.Key("x");
+    out.Number(bitmap->m_x);
+    out.Key("y");
+    out.Number(bitmap->m_y);
+    out.Key("width");
+    out.Number(bitmap->m_width);
+    out.Key("height");
+    out.Number(bitmap->m_height);
+    out.Key("depth");
+    out.Number(bitmap->m_depth);
+    out.Key("dib");
+    out.OpenObject();
+    out.Key("width");
+    out.Number(h.biWidth);
+    out.Key("height");
+    out.Number(h.biHeight);
+    out.Key("bit_count");
+    out.Number(h.biBitCount);
+    out.Key("colours");
+    out.Number(h.biClrUsed);
+    out.Key("size_image");
+    out.Number(h.biSizeImage);
+    out.Close('}');
+  } else {
+    out.Key("type");
+    out.String("unknown");
+  }
+  out.Close('}');
+}
+
 }  // namespace
+
+void WriteLoadReportJson(const CVobixDatabase& db, bool loaded,
+                         const std::vector<std::string>& messages, int indent,
+                         const std::function<void(std::string_view)>& write) {
+  JsonStream out(indent, write);
+  out.OpenObject();
+  out.Key("loaded");
+  out.Bool(loaded);
+  out.Key("status");
+  out.Number(db.m_nStatus);
+  out.Key("status_message");
+  if (db.m_nStatus == LOAD_OK) {
+    out.Null();
+  } else {
+    out.String(LoadStatusText(db.m_nStatus));
+  }
+  out.Key("messages");
+  out.OpenArray();
+  for (const std::string& m : messages) {
+    out.Item();
+    out.String(m);
+  }
+  out.Close(']');
+  out.Key("notes");
+  out.OpenArray();
+  for (const auto& note : db.m_notes) {
+    out.Item();
+    out.OpenObject();
+    out.Key("record_id");
+    out.Number(note->m_nRecordId);
+    out.Key("version");
+    out.Number(note->m_nVersion);
+    out.Key("elements");
+    out.OpenArray();
+    for (const auto& element : note->m_elements) {
+      out.Item();
+      WriteElement(out, *element);
+    }
+    out.Close(']');
+    out.Close('}');
+  }
+  out.Close(']');
+  out.Close('}');
+  out.Raw('\n');
+}
 
 std::string Latin1ToUtf8(const std::string& bytes) {
   std::string out;

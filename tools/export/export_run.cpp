@@ -385,12 +385,10 @@ int RunExport(const ExportOptions& options, std::FILE* out, std::FILE* err) {
   }
 
   if (options.json) {
-    const auto report = LoadReportJson(db, loaded, sink.messages());
-    // A path that is not UTF-8 can reach a message; replace such bytes rather
-    // than fail.
-    const std::string text =
-        report.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
-    std::fwrite(text.data(), 1, text.size(), out);
+    // Written as it is made; a path that is not UTF-8 can reach a message,
+    // and such bytes are replaced rather than failing.
+    WriteLoadReportJson(db, loaded, sink.messages(), 2,
+                        [out](std::string_view piece) { std::fwrite(piece.data(), 1, piece.size(), out); });
     std::fflush(out);
   }
   if (!opened) return kExitCannotOpen;
