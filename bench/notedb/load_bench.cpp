@@ -1,9 +1,8 @@
 // Loading a large note database against the two ways of merely reading it.
 //
-// Three generated files (written into a temporary folder once per run):
-// 5,000 notes of 160 x 124 bitmaps at 8 bits stored plain (about 100 MB),
-// 5,000 at 1 bit run-length compressed, and 20,000 at 8 bits plain (about
-// 400 MB). Each benchmark iteration runs, one right after the other, the
+// Four generated files (written into a temporary folder once per run):
+// 5,000 and 20,000 notes of 160 x 124 bitmaps at 8 bits stored plain (about
+// 100 MB and 400 MB), and as many at 1 bit run-length compressed. Each benchmark iteration runs, one right after the other, the
 // three sides on the same file:
 //   stream  the file through one 128 KiB buffer, as cat does;
 //   read    the file into one new buffer, with no other work;
@@ -186,7 +185,10 @@ int main(int argc, char** argv) {
     int depth;
     bool compressed;
   };
-  const File files[] = {{"plain8", 5000, 8, false}, {"rle1", 5000, 1, true}, {"plain8_20000", 20000, 8, false}};
+  const File files[] = {{"plain8", 5000, 8, false},
+                        {"plain8_20000", 20000, 8, false},
+                        {"rle1", 5000, 1, true},
+                        {"rle1_20000", 20000, 1, true}};
   for (const File& f : files) {
     const std::string path = (dir / (std::string(f.name) + ".dat")).string();
     if (!makeDatabase(path, f.notes, f.depth, f.compressed)) {
@@ -198,7 +200,7 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark((std::string("BM_LoadVsRead/") + f.name).c_str(), loadVsRead, path, f.notes)
         ->Unit(benchmark::kMillisecond)
         ->UseManualTime()
-        ->Iterations(f.notes > 5000 ? 7 : 21);
+        ->Iterations(f.notes > 5000 && !f.compressed ? 7 : 21);
   }
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
