@@ -1,6 +1,8 @@
 #include "bitmap/rle.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/message_sink.h"
@@ -90,7 +92,23 @@ std::size_t CheckRle(std::span<const std::uint8_t> stream, std::size_t imageSize
     m = std::min<std::size_t>(static_cast<std::size_t>(stream[0] << 8 | stream[1]), pairs.size());
   }
   std::size_t o = 0;
-  for (std::size_t p = 0;; p += 2) {
+  std::size_t p = 0;
+  // Four pairs at a time while none of their counts is 0 and their runs fit:
+  // the counts are the even bytes, one to each 16-bit lane of a word, and the
+  // running total only grows, so a block that fits as a whole needs no check
+  // run by run. The pair walk below finishes (and shows the messages).
+  for (; p + 8 <= m; p += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, pairs.data() + p, sizeof word);
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+    const std::uint64_t counts = word & 0x00FF00FF00FF00FFull;
+    // A lane of 0 borrows into its top bit; lanes of 1 to 255 never do.
+    if (((counts - 0x0001000100010001ull) & 0x8000800080008000ull) != 0) break;
+    const std::size_t sum = static_cast<std::size_t>((counts * 0x0001000100010001ull) >> 48);
+    if (sum > imageSize - o) break;
+    o += sum;
+  }
+  for (;; p += 2) {
     if (p >= m) {
       messages.Show("Didn't find terminator");
       return o;

@@ -62,6 +62,9 @@ TEST(DecodeRle, Streams) {
     DecodeRle(image, c.stream, sink);
     EXPECT_EQ(image, c.expected);
     EXPECT_EQ(sink.messages(), c.messages);
+    CollectingMessageSink checkSink;
+    CheckRle(c.stream, c.imageSize, checkSink);
+    EXPECT_EQ(checkSink.messages(), c.messages);
   }
 }
 
@@ -111,9 +114,13 @@ TEST(DecodeRle, AgreesWithTheReferenceOnRandomStreams) {
     const auto expectedMessages = referenceDecode(expected, stream);
     Bytes image(imageSize, 0);
     CollectingMessageSink sink;
-    DecodeRle(image, stream, sink);
+    const std::size_t written = expandRle(image, stream, sink);
     ASSERT_EQ(image, expected);
     ASSERT_EQ(sink.messages(), expectedMessages);
+    // The check at load says and counts what the expansion does, writing nothing.
+    CollectingMessageSink checkSink;
+    ASSERT_EQ(CheckRle(stream, imageSize, checkSink), written);
+    ASSERT_EQ(checkSink.messages(), expectedMessages);
   }
 }
 
