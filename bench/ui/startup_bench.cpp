@@ -1,8 +1,9 @@
 // Start-up to the first painted note with a 5,000-note database (160 x 124
 // bitmaps at 8 bits, about 100 MB), offscreen: settings, discovery, users,
 // the load, the main frame shown and its view painted. Against the load alone
-// plus showing the same frame empty (nothing found). The ratio is printed at
-// the end.
+// plus showing the same frame empty (nothing found). The two sides run in
+// turn, each in a child process of its own, for several rounds; each round
+// gives a ratio and their median is printed at the end.
 
 #include <QApplication>
 
@@ -12,6 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -129,17 +131,18 @@ void BM_LoadPlusEmptyWindow(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_StartupToFirstNote)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_LoadPlusEmptyWindow)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_StartupToFirstNote)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_LoadPlusEmptyWindow)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 
-class RatioReporter final : public benchmark::ConsoleReporter {
+// Keeps each benchmark's time per iteration and prints nothing.
+class TimesReporter final : public benchmark::BenchmarkReporter {
  public:
+  bool ReportContext(const Context&) override { return true; }
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       const std::string name = run.benchmark_name();
       times[name.substr(0, name.find('/'))] = run.GetAdjustedRealTime();
     }
-    ConsoleReporter::ReportRuns(runs);
   }
   std::map<std::string, double> times;
 };
@@ -162,7 +165,7 @@ double RunInChild(const char* name, int argc, char** argv) {
     args.push_back(filter.data());
     int count = static_cast<int>(args.size());
     benchmark::Initialize(&count, args.data());
-    RatioReporter reporter;
+    TimesReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double time = reporter.times[name];
     (void)!::write(fds[1], &time, sizeof time);
@@ -176,15 +179,37 @@ double RunInChild(const char* name, int argc, char** argv) {
   return time;
 }
 
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const std::size_t n = v.size();
+  return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
 }  // namespace
 
+// VOBIX_STARTUP_ROUNDS sets the number of rounds (7 by default).
 int main(int argc, char** argv) {
   if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   // The 100 MB file is written, and flushed to the disk, before any timing.
   if (!TheMachine().ok) return 1;
   ::sync();
-  const double startup = RunInChild("BM_StartupToFirstNote", argc, argv);
-  const double base = RunInChild("BM_LoadPlusEmptyWindow", argc, argv);
-  if (base > 0) std::printf("BM_StartupToFirstNote / BM_LoadPlusEmptyWindow = %.3f\n", startup / base);
+  int rounds = 7;
+  if (const char* r = std::getenv("VOBIX_STARTUP_ROUNDS"); r != nullptr && std::atoi(r) > 0) rounds = std::atoi(r);
+  std::vector<double> ratios;
+  for (int round = 0; round < rounds; ++round) {
+    const double startup = RunInChild("BM_StartupToFirstNote", argc, argv);
+    const double base = RunInChild("BM_LoadPlusEmptyWindow", argc, argv);
+    if (startup <= 0 || base <= 0) {
+      std::fprintf(stderr, "round %d: a side did not run\n", round + 1);
+      return 1;
+    }
+    ratios.push_back(startup / base);
+    std::printf("round %d: BM_StartupToFirstNote %.1f ms, BM_LoadPlusEmptyWindow %.1f ms, ratio %.3f\n", round + 1,
+                startup, base, startup / base);
+    std::fflush(stdout);
+  }
+  std::printf("BM_StartupToFirstNote / BM_LoadPlusEmptyWindow = %.3f (median of %d rounds)\n", Median(ratios),
+              rounds);
   return 0;
 }
