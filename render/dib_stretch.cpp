@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "render/pixel_fill.h"
+
 namespace vobix {
 namespace {
 
@@ -177,9 +179,8 @@ void DibStretcher::WriteColumns(int row, int from, int to, std::uint32_t* out) c
   for (; run != runs_.end() && run->first < to; ++run) {
     if (run->column < 0) continue;
     const std::uint32_t colour = SourcePixel(rowBits, run->column);
-    std::uint32_t* p = out + (std::max(run->first, from) - from);
-    std::uint32_t* const end = out + (std::min(run->end, to) - from);
-    while (p < end) *p++ = colour;
+    const int first = std::max(run->first, from);
+    FillPixels(out + (first - from), static_cast<std::size_t>(std::min(run->end, to) - first), colour);
   }
 }
 
@@ -194,36 +195,41 @@ void DibStretcher::CopyColumns(const std::uint32_t* source, std::uint32_t* dest,
 }
 
 int DibStretcher::DrawInto(const PixelTarget& target, int x, int y, const PixelSpan& clip) const {
-  // The part to write, in destination coordinates: visible, inside the clip
-  // and inside the target.
-  const long long left = std::max<long long>({visible_.left, static_cast<long long>(clip.left) - x,
-                                              -static_cast<long long>(x)});
-  const long long right = std::min<long long>({visible_.right, static_cast<long long>(clip.right) - x,
-                                               static_cast<long long>(target.width) - x});
-  const long long top = std::max<long long>({visible_.top, static_cast<long long>(clip.top) - y,
-                                             -static_cast<long long>(y)});
-  const long long bottom = std::min<long long>({visible_.bottom, static_cast<long long>(clip.bottom) - y,
-                                                static_cast<long long>(target.height) - y});
-  if (target.bits == nullptr || left >= right || top >= bottom) return 0;
-  const int from = static_cast<int>(left) - visible_.left;
-  const int to = static_cast<int>(right) - visible_.left;
-  const auto line = [&](long long dy) {
-    return reinterpret_cast<std::uint32_t*>(target.bits + static_cast<std::ptrdiff_t>(dy + y) * target.stride) +
-           (left + x);
-  };
+  const int top = std::max(clip.top, 0);
+  const int bottom = std::min(clip.bottom, target.height);
   int written = 0;
-  for (int dy = static_cast<int>(top); dy < bottom;) {
-    const int run = static_cast<int>(std::min<long long>(RowRun(dy), bottom - dy));
-    const int row = SourceRow(dy);
-    if (row >= 0) {
-      std::uint32_t* first = line(dy);
-      WriteColumns(row, from, to, first);
-      for (int r = 1; r < run; ++r) CopyColumns(first, line(dy + r), from, to);
-      written += run;
-    }
-    dy += run;
+  for (int ty = top; ty < bottom; ++ty) {
+    if (DrawRow(target, x, y, ty, clip.left, clip.right, ty > top)) ++written;
   }
   return written;
+}
+
+bool DibStretcher::DrawRow(const PixelTarget& target, int x, int y, int ty, int left, int right,
+                           bool copyAbove) const {
+  if (target.bits == nullptr || ty < 0 || ty >= target.height) return false;
+  const long long dy = static_cast<long long>(ty) - y;
+  if (dy < visible_.top || dy >= visible_.bottom) return false;
+  const int row = SourceRow(static_cast<int>(dy));
+  if (row < 0) return false;
+  // The columns to write, in destination coordinates: visible, between left
+  // and right, and inside the target.
+  const long long l = std::max<long long>({visible_.left, static_cast<long long>(left) - x, -static_cast<long long>(x)});
+  const long long r = std::min<long long>({visible_.right, static_cast<long long>(right) - x,
+                                           static_cast<long long>(target.width) - x});
+  if (l >= r) return true;
+  const int from = static_cast<int>(l) - visible_.left;
+  const int to = static_cast<int>(r) - visible_.left;
+  std::uint8_t* const line = target.bits + static_cast<std::ptrdiff_t>(ty) * target.stride;
+  auto* const out = reinterpret_cast<std::uint32_t*>(line) + (l + x);
+  if (copyAbove && dy > visible_.top && SourceRow(static_cast<int>(dy) - 1) == row) {
+    // The rows of one block are alike: a copy of the row above, which is
+    // still in the cache.
+    const auto* above = reinterpret_cast<const std::uint32_t*>(line - target.stride) + (l + x);
+    CopyColumns(above, out, from, to);
+  } else {
+    WriteColumns(row, from, to, out);
+  }
+  return true;
 }
 
 std::vector<std::uint32_t> DibStretcher::ExpandAll() const {

@@ -77,6 +77,14 @@ class DibStretcher {
   // target rows written.
   int DrawInto(const PixelTarget& target, int x, int y, const PixelSpan& clip) const;
 
+  // Writes one target row, ty, of what DrawInto writes: the visible pixels
+  // of that row between target columns left and right (cut to the target).
+  // When `copyAbove` is set, the row above was written by this same call
+  // over the same columns and nothing has changed it since: pixels that show
+  // the same source row are then copied from it rather than expanded again.
+  // Returns true when the row shows the bitmap.
+  bool DrawRow(const PixelTarget& target, int x, int y, int ty, int left, int right, bool copyAbove) const;
+
   // The whole visible part as rows of visibleWidth() pixels, rows outside the
   // bitmap left 0. For tests and tools.
   [[nodiscard]] std::vector<std::uint32_t> ExpandAll() const;

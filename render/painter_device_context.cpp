@@ -38,24 +38,80 @@ PainterDeviceContext::PainterDeviceContext(QPainter& painter) : painter_(painter
   raster_ = painter_.paintEngine() != nullptr && painter_.paintEngine()->type() == QPaintEngine::Raster;
 }
 
-PainterDeviceContext::~PainterDeviceContext() { painter_.restore(); }
+PainterDeviceContext::~PainterDeviceContext() {
+  Flush();
+  painter_.restore();
+}
+
+void PainterDeviceContext::GatherWrites() {
+  if (!gather_) gather_ = FindDirectTarget();
+}
+
+void PainterDeviceContext::Flush() {
+  if (!gather_ || pass_.empty()) return;
+  QImage& image = *gather_->image;
+  // isDetached() when gathering began: these are the very pixels the engine
+  // paints.
+  const PixelTarget pixels{const_cast<std::uint8_t*>(image.constBits()), image.bytesPerLine(), image.width(),
+                           image.height()};
+  for (const QRect& r : gather_->clip) pass_.Run(pixels, PixelSpan{r.left(), r.top(), r.right() + 1, r.bottom() + 1});
+  pass_.Clear();
+}
+
+std::optional<std::uint32_t> PainterDeviceContext::TargetPixel(const QColor& colour) {
+  if (!gather_ || colour.alpha() != 255) return std::nullopt;
+  const QRgba64 key = colour.rgba64();
+  if (!lastPixel_ || lastPixel_->first != key) {
+    // One pixel of the target's format, filled by a painter as the target
+    // would be.
+    QImage probe(1, 1, gather_->image->format());
+    probe.fill(0u);
+    {
+      QPainter p(&probe);
+      p.fillRect(QRect(0, 0, 1, 1), colour);
+    }
+    std::uint32_t pixel = 0;
+    std::memcpy(&pixel, probe.constScanLine(0), sizeof pixel);
+    lastPixel_.emplace(key, pixel);
+  }
+  return lastPixel_->second;
+}
+
+void PainterDeviceContext::GatherFill(const QRect& area, std::uint32_t pixel) {
+  if (pass_.full()) Flush();
+  const QRect a = area.translated(gather_->origin);
+  pass_.Fill(PixelSpan{a.left(), a.top(), a.right() + 1, a.bottom() + 1}, pixel);
+}
 
 void PainterDeviceContext::FillPixels(int x, int y, int w, int h) {
+  if (const std::optional<std::uint32_t> pixel = TargetPixel(Qt::black)) {
+    GatherFill(QRect(x, y, w, h), *pixel);
+    return;
+  }
+  Flush();
   painter_.fillRect(QRect(x, y, w, h), Qt::black);
 }
 
 void PainterDeviceContext::FillExcept(const QColor& colour, const QRect& hole) {
   const QRect all = deviceRect_;
   const QRect h = hole.intersected(all);
+  QRect parts[4];
+  int count = 0;
   if (h.isEmpty()) {
-    painter_.fillRect(all, colour);
+    parts[count++] = all;
+  } else {
+    // Above, below, left and right of the hole.
+    parts[count++] = QRect(all.left(), all.top(), all.width(), h.top() - all.top());
+    parts[count++] = QRect(all.left(), h.bottom() + 1, all.width(), all.bottom() - h.bottom());
+    parts[count++] = QRect(all.left(), h.top(), h.left() - all.left(), h.height());
+    parts[count++] = QRect(h.right() + 1, h.top(), all.right() - h.right(), h.height());
+  }
+  if (const std::optional<std::uint32_t> pixel = TargetPixel(colour)) {
+    for (int i = 0; i < count; ++i) GatherFill(parts[i], *pixel);
     return;
   }
-  // Above, below, left and right of the hole.
-  painter_.fillRect(QRect(all.left(), all.top(), all.width(), h.top() - all.top()), colour);
-  painter_.fillRect(QRect(all.left(), h.bottom() + 1, all.width(), all.bottom() - h.bottom()), colour);
-  painter_.fillRect(QRect(all.left(), h.top(), h.left() - all.left(), h.height()), colour);
-  painter_.fillRect(QRect(h.right() + 1, h.top(), all.right() - h.right(), h.height()), colour);
+  Flush();
+  for (int i = 0; i < count; ++i) painter_.fillRect(parts[i], colour);
 }
 
 std::optional<PainterDeviceContext::DirectTarget> PainterDeviceContext::FindDirectTarget() const {
@@ -141,9 +197,18 @@ int PainterDeviceContext::StretchDIBits(int xDest, int yDest, int destW, int des
                                         const BITMAPINFO& info) {
   const PixelSpan visible{deviceRect_.left() - xDest, deviceRect_.top() - yDest,
                           deviceRect_.right() + 1 - xDest, deviceRect_.bottom() + 1 - yDest};
-  const std::optional<DibStretcher> plan =
+  std::optional<DibStretcher> plan =
       DibStretcher::Create(info, bits, xSrc, ySrc, srcW, srcH, destW, destH, visible);
   if (!plan) return 0;
+  if (gather_) {
+    // The background and lines gathered so far, then the bitmap over them,
+    // row by row.
+    const int shown = plan->ShownSourceRows();
+    if (pass_.full()) Flush();
+    pass_.Stretch(*std::move(plan), xDest + gather_->origin.x(), yDest + gather_->origin.y());
+    Flush();
+    return shown;
+  }
   const PixelSpan& v = plan->visible();
   const int width = plan->visibleWidth();
   if (width <= 0 || v.bottom <= v.top) return 0;

@@ -32,6 +32,8 @@ void CNoteView::paintEvent(QPaintEvent*) {
   m_lastFit.reset();
   QPainter painter(this);
   PainterDeviceContext dc(painter);
+  // The erase, the ring and the bitmap in one sweep down the backing store.
+  dc.GatherWrites();
   const QColor background = palette().color(QPalette::Base);
   const int index = m_app.m_nCurrentNote;
   // An index past the store (no note there) shows nothing rather than

@@ -54,6 +54,7 @@ void PaintSide(Side side, QImage& target, CVobixNote& note, const QImage& indexe
       break;
     case kPaint: {
       PainterDeviceContext dc(painter);
+      dc.GatherWrites();
       dc.FillExcept(kBackground, area);
       note.Draw(dc, fit.x, fit.y, fit.scale);
       break;

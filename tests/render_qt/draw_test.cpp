@@ -5,11 +5,13 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QRegion>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "bitmap/vobix_bitmap.h"
 #include "notedb/vobix_database.h"
@@ -177,6 +179,81 @@ TEST(Draw, LargerBitmapRunsPastTheFrame) {
   const QRgb ink = PaletteColour(one.bitmap(0), 1);
   EXPECT_EQ(img.pixel(10 + 199, 10 + 129), ink);
   EXPECT_EQ(img.pixel(10 + 200, 10), kWhite);
+}
+
+// The note drawn as the view draws it (an erase around the drawing area,
+// then the note), its writes gathered into one pass or not: every pixel the
+// same, whatever the target's format, device-pixel ratio and clip, the
+// note's place (partly or wholly off the target), scale and depth.
+QImage ViewLikePaint(QSize size, QImage::Format format, qreal dpr, const QRegion& clip, CVobixNote& note, int x,
+                     int y, int s, const QColor& background, bool gather, bool hole, bool diagonal) {
+  QImage image(size, format);
+  image.fill(0xFF3A7F21u);
+  image.setDevicePixelRatio(dpr);
+  {
+    QPainter painter(&image);
+    PainterDeviceContext dc(painter);
+    if (!clip.isEmpty()) painter.setClipRegion(clip);
+    if (gather) dc.GatherWrites();
+    dc.FillExcept(background, hole ? QRect(x, y, 160 * s, 124 * s) : QRect());
+    if (diagonal) {
+      // Far more single pixels than one pass gathers.
+      dc.MoveTo(x - 7, y + 3);
+      dc.LineTo(x + 90, y + 61);
+    }
+    note.Draw(dc, x, y, s);
+  }
+  image.setDevicePixelRatio(1.0);
+  return image.convertToFormat(QImage::Format_ARGB32);
+}
+
+TEST(Draw, GatheredWritesLeaveTheSamePixels) {
+  w::Body body;
+  body.picture(w::TestPicture(160, 124, 8, 2));
+  // A second, smaller bitmap over the first: a pass of its own.
+  body.bitmap(0, 0, 37, 23, 1, w::MakePayload(w::TestPicture(37, 23, 1, 6)));
+  std::vector<std::unique_ptr<OneNote>> notes;
+  for (const int depth : {1, 2, 4}) notes.push_back(std::make_unique<OneNote>(w::Body().picture(w::TestPicture(160, 124, depth, 4))));
+  notes.push_back(std::make_unique<OneNote>(body));
+  struct Case {
+    QSize size;
+    int x, y, s;
+    QImage::Format format;
+    qreal dpr;
+    QRegion clip;
+  };
+  const QRegion bands = QRegion(3, 2, 211, 40) + QRegion(50, 90, 97, 123) + QRegion(180, 150, 1, 77);
+  const Case cases[] = {
+      {{163, 147}, 1, 11, 1, QImage::Format_RGB32, 1.0, {}},                // the smallest fit
+      {{331, 257}, 5, 4, 2, QImage::Format_RGB32, 1.0, bands},              // odd size, clipped
+      {{517, 401}, 17, 13, 3, QImage::Format_ARGB32_Premultiplied, 1.0, {}},
+      {{300, 201}, -41, -29, 3, QImage::Format_ARGB32, 1.0, bands},         // larger than the target
+      {{250, 190}, 180, 150, 2, QImage::Format_RGB32, 1.0, {}},             // mostly past the bottom-right
+      {{401, 333}, 3, 2, 2, QImage::Format_RGB32, 1.25, bands},            // scaled device pixels
+      {{257, 211}, 1, 1, 1, QImage::Format_RGB888, 1.0, bands},            // not 32-bit: drawn at once
+  };
+  const QColor backgrounds[] = {QColor(255, 255, 255), QColor::fromRgbF(0.3f, 0.55f, 0.71f), QColor(10, 20, 30, 128)};
+  for (std::size_t n = 0; n < notes.size(); ++n) {
+    for (const Case& c : cases) {
+      for (const QColor& bg : backgrounds) {
+        for (const bool hole : {false, true}) {
+          for (const bool diagonal : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "note " << n << ", " << c.size.width() << "x" << c.size.height()
+                                            << " at " << c.x << "," << c.y << " scale " << c.s << " format "
+                                            << c.format << " dpr " << c.dpr << (c.clip.isEmpty() ? "" : " clipped")
+                                            << " background " << bg.name(QColor::HexArgb).toStdString()
+                                            << (hole ? " hole" : "") << (diagonal ? " diagonal" : ""));
+            CVobixNote& note = notes[n]->note();
+            const QImage want = ViewLikePaint(c.size, c.format, c.dpr, c.clip, note, c.x, c.y, c.s, bg, false, hole, diagonal);
+            const QImage got = ViewLikePaint(c.size, c.format, c.dpr, c.clip, note, c.x, c.y, c.s, bg, true, hole, diagonal);
+            ASSERT_EQ(got.size(), want.size());
+            for (int py = 0; py < want.height(); ++py)
+              for (int px = 0; px < want.width(); ++px) ASSERT_EQ(got.pixel(px, py), want.pixel(px, py)) << px << "," << py;
+          }
+        }
+      }
+    }
+  }
 }
 
 }  // namespace
