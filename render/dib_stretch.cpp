@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "render/pixel_fill.h"
 
@@ -76,6 +77,22 @@ std::optional<DibStretcher> DibStretcher::Create(const BITMAPINFO& info, const s
     i = end;
   }
 
+  // The buffer row of every visible destination row, stepped from one row
+  // to the next without a division each.
+  if (s.visible_.bottom > s.visible_.top) {
+    s.rows_.resize(static_cast<std::size_t>(s.visible_.bottom - s.visible_.top));
+    long long fromTop = MulDiv(s.visible_.top, srcH, destH);
+    long long rest = static_cast<long long>(s.visible_.top) * srcH - fromTop * destH;
+    for (std::size_t i = 0; i < s.rows_.size(); ++i) {
+      s.rows_[i] = s.BufferRow(fromTop);
+      rest += srcH;
+      while (rest >= destH) {
+        rest -= destH;
+        ++fromTop;
+      }
+    }
+  }
+
   if (bitCount <= 8) {
     // Indices past the colour table show black.
     const std::size_t tableSize = std::size_t{1} << bitCount;
@@ -92,9 +109,13 @@ std::optional<DibStretcher> DibStretcher::Create(const BITMAPINFO& info, const s
 
 int DibStretcher::SourceRow(int dy) const {
   if (dy < 0 || dy >= destH_) return -1;
+  if (dy >= visible_.top && dy < visible_.bottom) return rows_[static_cast<std::size_t>(dy - visible_.top)];
+  return BufferRow(MulDiv(dy, srcH_, destH_));
+}
+
+int DibStretcher::BufferRow(long long fromTop) const {
   // Destination rows run top-down; the source rectangle's top row is the
   // DIB row ySrc + srcH - 1 counted from the bottom.
-  const long long fromTop = MulDiv(dy, srcH_, destH_);
   const long long row = static_cast<long long>(ySrc_) + srcH_ - 1 - fromTop;
   if (row < 0 || row >= bitmapHeight_) return -1;
   if ((static_cast<std::uint64_t>(row) + 1) * rowLength_ > bufferBytes_) return -1;
@@ -161,6 +182,26 @@ void DibStretcher::ExpandRow(int dy, std::uint32_t* out) const {
   }
 }
 
+bool DibStretcher::ShowsRow(int dy) const {
+  return dy >= visible_.top && dy < visible_.bottom && rows_[static_cast<std::size_t>(dy - visible_.top)] >= 0;
+}
+
+int DibStretcher::AlikeRowsEnd(int dy) const {
+  if (dy < visible_.top) return visible_.top;
+  if (dy >= visible_.bottom) return std::numeric_limits<int>::max();
+  const bool shown = ShowsRow(dy);
+  int end = dy + 1;
+  while (end < visible_.bottom && (rows_[static_cast<std::size_t>(end - visible_.top)] >= 0) == shown) ++end;
+  return end;
+}
+
+std::vector<std::pair<int, int>> DibStretcher::ShownColumns() const {
+  std::vector<std::pair<int, int>> spans;
+  spans.reserve(shown_.size());
+  for (const auto& [first, end] : shown_) spans.emplace_back(visible_.left + first, visible_.left + end);
+  return spans;
+}
+
 int DibStretcher::ShownSourceRows() const {
   int rows = 0;
   for (int dy = visible_.top; dy < visible_.bottom;) {
@@ -170,17 +211,39 @@ int DibStretcher::ShownSourceRows() const {
   return rows;
 }
 
+template <int Bits>
+void DibStretcher::WriteRuns(const std::uint8_t* rowBits, int from, int to, std::uint32_t* out) const {
+  // One look-up per source pixel, written over the block of columns it
+  // covers. The members are read into locals once: the stores below may
+  // alias anything as far as the compiler knows.
+  const ColumnRun* run = std::upper_bound(runs_.data(), runs_.data() + runs_.size(), from,
+                                          [](int i, const ColumnRun& r) { return i < r.end; });
+  const ColumnRun* const last = runs_.data() + runs_.size();
+  const std::uint32_t* const palette = palette_.data();
+  for (; run != last && run->first < to; ++run) {
+    const int column = run->column;
+    if (column < 0) continue;
+    std::uint32_t colour;
+    if constexpr (Bits <= 8) {
+      const unsigned bit = static_cast<unsigned>(column) * Bits;
+      colour = palette[(rowBits[bit >> 3] >> (8u - Bits - (bit & 7u))) & ((1u << Bits) - 1u)];
+    } else {
+      colour = SourcePixel(rowBits, column);
+    }
+    const int first = run->first < from ? from : run->first;
+    const int end = run->end > to ? to : run->end;
+    FillRun(out + (first - from), end - first, colour);
+  }
+}
+
 void DibStretcher::WriteColumns(int row, int from, int to, std::uint32_t* out) const {
   const std::uint8_t* rowBits = bits_ + static_cast<std::uint64_t>(row) * rowLength_;
-  // One look-up per source pixel, written over the block of columns it
-  // covers.
-  auto run = std::upper_bound(runs_.begin(), runs_.end(), from,
-                              [](int i, const ColumnRun& r) { return i < r.end; });
-  for (; run != runs_.end() && run->first < to; ++run) {
-    if (run->column < 0) continue;
-    const std::uint32_t colour = SourcePixel(rowBits, run->column);
-    const int first = std::max(run->first, from);
-    FillPixels(out + (first - from), static_cast<std::size_t>(std::min(run->end, to) - first), colour);
+  switch (bitCount_) {
+    case 1: WriteRuns<1>(rowBits, from, to, out); break;
+    case 2: WriteRuns<2>(rowBits, from, to, out); break;
+    case 4: WriteRuns<4>(rowBits, from, to, out); break;
+    case 8: WriteRuns<8>(rowBits, from, to, out); break;
+    default: WriteRuns<32>(rowBits, from, to, out); break;
   }
 }
 
@@ -189,7 +252,7 @@ void DibStretcher::CopyColumns(const std::uint32_t* source, std::uint32_t* dest,
     const int l = std::max(first, from);
     const int r = std::min(end, to);
     if (l < r) {
-      std::memcpy(dest + (l - from), source + (l - from), static_cast<std::size_t>(r - l) * sizeof(std::uint32_t));
+      CopyPixels(dest + (l - from), source + (l - from), static_cast<std::size_t>(r - l));
     }
   }
 }
@@ -209,7 +272,8 @@ bool DibStretcher::DrawRow(const PixelTarget& target, int x, int y, int ty, int 
   if (target.bits == nullptr || ty < 0 || ty >= target.height) return false;
   const long long dy = static_cast<long long>(ty) - y;
   if (dy < visible_.top || dy >= visible_.bottom) return false;
-  const int row = SourceRow(static_cast<int>(dy));
+  const std::size_t i = static_cast<std::size_t>(dy - visible_.top);
+  const int row = rows_[i];
   if (row < 0) return false;
   // The columns to write, in destination coordinates: visible, between left
   // and right, and inside the target.
@@ -221,7 +285,7 @@ bool DibStretcher::DrawRow(const PixelTarget& target, int x, int y, int ty, int 
   const int to = static_cast<int>(r) - visible_.left;
   std::uint8_t* const line = target.bits + static_cast<std::ptrdiff_t>(ty) * target.stride;
   auto* const out = reinterpret_cast<std::uint32_t*>(line) + (l + x);
-  if (copyAbove && dy > visible_.top && SourceRow(static_cast<int>(dy) - 1) == row) {
+  if (copyAbove && i > 0 && rows_[i - 1] == row) {
     // The rows of one block are alike: a copy of the row above, which is
     // still in the cache.
     const auto* above = reinterpret_cast<const std::uint32_t*>(line - target.stride) + (l + x);

@@ -64,6 +64,16 @@ class DibStretcher {
   // have a SourceRow of 0 or more.
   void ExpandRow(int dy, std::uint32_t* out) const;
 
+  // Whether visible destination row dy shows the bitmap (its source row
+  // lies in the bitmap and its buffer), and the first row after dy where
+  // that changes: the rows in between are alike. Rows outside the visible
+  // part show nothing.
+  [[nodiscard]] bool ShowsRow(int dy) const;
+  [[nodiscard]] int AlikeRowsEnd(int dy) const;
+  // The visible columns that show the bitmap, as [left, right) spans in
+  // destination coordinates, left to right.
+  [[nodiscard]] std::vector<std::pair<int, int>> ShownColumns() const;
+
   // How many source rows the visible part shows (rows outside the bitmap or
   // past the end of its buffer not counted).
   [[nodiscard]] int ShownSourceRows() const;
@@ -92,6 +102,11 @@ class DibStretcher {
  private:
   DibStretcher() = default;
   [[nodiscard]] std::uint32_t SourcePixel(const std::uint8_t* row, int column) const;
+  // The buffer row that the source rectangle's row fromTop (counted down
+  // from its top) is, or -1 outside the bitmap or its buffer.
+  [[nodiscard]] int BufferRow(long long fromTop) const;
+  template <int Bits>
+  void WriteRuns(const std::uint8_t* rowBits, int from, int to, std::uint32_t* out) const;
   // Visible columns [from, to) of buffer row `row` into out[0 .. to - from),
   // leaving the pixels of columns outside the bitmap untouched.
   void WriteColumns(int row, int from, int to, std::uint32_t* out) const;
@@ -111,6 +126,7 @@ class DibStretcher {
   PixelSpan visible_;
   bool hasHoles_ = false;
   std::vector<int> columns_;  // per visible column: source column or -1
+  std::vector<int> rows_;     // per visible row: buffer row or -1
   // The visible columns as runs that show one source column (or none, -1),
   // in order: indices [first, end) into columns_.
   struct ColumnRun {

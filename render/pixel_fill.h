@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <cwchar>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vobix {
 
 // Sets n 32-bit pixels to one value. Long runs go through the C library's
@@ -20,6 +24,28 @@ inline void FillPixels(std::uint32_t* out, std::size_t n, std::uint32_t pixel) {
     }
   }
   std::fill_n(out, n, pixel);
+}
+
+// Copies n pixels between rows that do not overlap: with 256-bit loads and
+// stores where the processor has them (a plain loop of them keeps up with
+// a fill better than the C library's copy does at row lengths), otherwise
+// through memcpy.
+void CopyPixels(std::uint32_t* out, const std::uint32_t* from, std::size_t n);
+
+// Sets n pixels (n >= 0) to one value, for the short runs of one enlarged
+// source pixel: four pixels a store, the last store overlapping the one
+// before it rather than falling back to single pixels.
+inline void FillRun(std::uint32_t* out, int n, std::uint32_t pixel) {
+#if defined(__SSE2__)
+  if (n >= 4) {
+    const __m128i v = _mm_set1_epi32(static_cast<int>(pixel));
+    int i = 0;
+    for (; i + 4 <= n; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), v);
+    if (i < n) _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n - 4), v);
+    return;
+  }
+#endif
+  for (int i = 0; i < n; ++i) out[i] = pixel;
 }
 
 }  // namespace vobix

@@ -23,36 +23,94 @@ void RowPass::Clear() {
   stretch_.reset();
 }
 
+namespace {
+
+// What one stretch of a row shows: a fill's pixel, or (fill < 0) the bitmap.
+struct Segment {
+  int left;
+  int right;
+  int fill;
+};
+
+// Lays [left, right) over the segments, which stay disjoint and in order:
+// what it covers of earlier ones is cut away.
+void Overlay(std::vector<Segment>& segments, int left, int right, int fill) {
+  if (left >= right) return;
+  std::vector<Segment> out;
+  out.reserve(segments.size() + 2);
+  bool placed = false;
+  for (const Segment& s : segments) {
+    if (s.right <= left || s.left >= right) {
+      if (!placed && s.left >= right) {
+        out.push_back(Segment{left, right, fill});
+        placed = true;
+      }
+      out.push_back(s);
+      continue;
+    }
+    if (s.left < left) out.push_back(Segment{s.left, left, s.fill});
+    if (!placed) {
+      out.push_back(Segment{left, right, fill});
+      placed = true;
+    }
+    if (s.right > right) out.push_back(Segment{right, s.right, s.fill});
+  }
+  if (!placed) out.push_back(Segment{left, right, fill});
+  segments = std::move(out);
+}
+
+}  // namespace
+
 void RowPass::Run(const PixelTarget& target, const PixelSpan& clip) const {
   const int left = std::max(clip.left, 0);
   const int right = std::min(clip.right, target.width);
-  // Only the rows some write reaches.
-  int reachTop = target.height;
-  int reachBottom = 0;
-  for (const Solid& f : fills_) {
-    reachTop = std::min(reachTop, f.area.top);
-    reachBottom = std::max(reachBottom, f.area.bottom);
-  }
-  if (stretch_) {
-    reachTop = static_cast<int>(std::clamp<long long>(static_cast<long long>(y_) + stretch_->visible().top,
-                                                      std::numeric_limits<int>::min(), reachTop));
-    reachBottom = static_cast<int>(std::clamp<long long>(static_cast<long long>(y_) + stretch_->visible().bottom,
-                                                         reachBottom, std::numeric_limits<int>::max()));
-  }
-  const int top = std::max({clip.top, reachTop, 0});
-  const int bottom = std::min({clip.bottom, reachBottom, target.height});
+  const int top = std::max(clip.top, 0);
+  const int bottom = std::min(clip.bottom, target.height);
   if (target.bits == nullptr || left >= right || top >= bottom) return;
-  for (int ty = top; ty < bottom; ++ty) {
-    auto* const line = reinterpret_cast<std::uint32_t*>(target.bits + static_cast<std::ptrdiff_t>(ty) * target.stride);
-    for (const Solid& f : fills_) {
-      if (ty < f.area.top || ty >= f.area.bottom) continue;
-      const int l = std::max(f.area.left, left);
-      const int r = std::min(f.area.right, right);
-      if (l < r) FillPixels(line + l, static_cast<std::size_t>(r - l), f.pixel);
+  const std::vector<std::pair<int, int>> shownColumns =
+      stretch_ ? stretch_->ShownColumns() : std::vector<std::pair<int, int>>{};
+  std::vector<Segment> segments;
+  // Bands of rows that the same writes reach: each band's row is cut once
+  // into segments, each pixel taking only the last write that covers it,
+  // and every row of the band is then written left to right.
+  for (int ty = top; ty < bottom;) {
+    int bandEnd = bottom;
+    segments.clear();
+    for (std::size_t i = 0; i < fills_.size(); ++i) {
+      const Solid& f = fills_[i];
+      if (ty < f.area.top) {
+        bandEnd = std::min(bandEnd, f.area.top);
+      } else if (ty < f.area.bottom) {
+        bandEnd = std::min(bandEnd, f.area.bottom);
+        Overlay(segments, std::max(f.area.left, left), std::min(f.area.right, right), static_cast<int>(i));
+      }
     }
-    // Last on the row, so the row above holds the stretch's own pixels
-    // where it may copy them.
-    if (stretch_) stretch_->DrawRow(target, x_, y_, ty, left, right, ty > top);
+    if (stretch_) {
+      const long long dy = static_cast<long long>(ty) - y_;
+      if (dy >= std::numeric_limits<int>::min() && dy <= std::numeric_limits<int>::max()) {
+        const long long end = static_cast<long long>(y_) + stretch_->AlikeRowsEnd(static_cast<int>(dy));
+        bandEnd = static_cast<int>(std::min<long long>(bandEnd, end));
+        if (stretch_->ShowsRow(static_cast<int>(dy))) {
+          for (const auto& [l, r] : shownColumns) {
+            Overlay(segments, static_cast<int>(std::max<long long>(static_cast<long long>(x_) + l, left)),
+                    static_cast<int>(std::min<long long>(static_cast<long long>(x_) + r, right)), -1);
+          }
+        }
+      }
+    }
+    for (int row = segments.empty() ? bandEnd : ty; row < bandEnd; ++row) {
+      auto* const line = reinterpret_cast<std::uint32_t*>(target.bits + static_cast<std::ptrdiff_t>(row) * target.stride);
+      for (const Segment& s : segments) {
+        if (s.fill >= 0) {
+          FillPixels(line + s.left, static_cast<std::size_t>(s.right - s.left), fills_[static_cast<std::size_t>(s.fill)].pixel);
+        } else {
+          // Within the band the row above shows the same columns of the
+          // bitmap, written just before.
+          stretch_->DrawRow(target, x_, y_, row, s.left, s.right, row > ty);
+        }
+      }
+    }
+    ty = bandEnd;
   }
 }
 
