@@ -261,19 +261,19 @@ int DibStretcher::DrawInto(const PixelTarget& target, int x, int y, const PixelS
   const int top = std::max(clip.top, 0);
   const int bottom = std::min(clip.bottom, target.height);
   int written = 0;
+  RowCache cache;
   for (int ty = top; ty < bottom; ++ty) {
-    if (DrawRow(target, x, y, ty, clip.left, clip.right, ty > top)) ++written;
+    if (DrawRow(target, x, y, ty, clip.left, clip.right, cache)) ++written;
   }
   return written;
 }
 
 bool DibStretcher::DrawRow(const PixelTarget& target, int x, int y, int ty, int left, int right,
-                           bool copyAbove) const {
+                           RowCache& cache) const {
   if (target.bits == nullptr || ty < 0 || ty >= target.height) return false;
   const long long dy = static_cast<long long>(ty) - y;
   if (dy < visible_.top || dy >= visible_.bottom) return false;
-  const std::size_t i = static_cast<std::size_t>(dy - visible_.top);
-  const int row = rows_[i];
+  const int row = rows_[static_cast<std::size_t>(dy - visible_.top)];
   if (row < 0) return false;
   // The columns to write, in destination coordinates: visible, between left
   // and right, and inside the target.
@@ -283,16 +283,14 @@ bool DibStretcher::DrawRow(const PixelTarget& target, int x, int y, int ty, int 
   if (l >= r) return true;
   const int from = static_cast<int>(l) - visible_.left;
   const int to = static_cast<int>(r) - visible_.left;
-  std::uint8_t* const line = target.bits + static_cast<std::ptrdiff_t>(ty) * target.stride;
-  auto* const out = reinterpret_cast<std::uint32_t*>(line) + (l + x);
-  if (copyAbove && i > 0 && rows_[i - 1] == row) {
-    // The rows of one block are alike: a copy of the row above, which is
-    // still in the cache.
-    const auto* above = reinterpret_cast<const std::uint32_t*>(line - target.stride) + (l + x);
-    CopyColumns(above, out, from, to);
-  } else {
-    WriteColumns(row, from, to, out);
+  if (cache.row != row) {
+    // The whole visible width: later rows may ask for other columns.
+    cache.pixels.resize(static_cast<std::size_t>(visibleWidth()));
+    WriteColumns(row, 0, visibleWidth(), cache.pixels.data());
+    cache.row = row;
   }
+  auto* const out = reinterpret_cast<std::uint32_t*>(target.bits + static_cast<std::ptrdiff_t>(ty) * target.stride) + (l + x);
+  CopyColumns(cache.pixels.data() + from, out, from, to);
   return true;
 }
 

@@ -81,19 +81,23 @@ class DibStretcher {
   // Writes the visible pixels that fall inside `clip` straight into the
   // target, with destination pixel (0, 0) at (x, y) of the target; `clip` is
   // in target coordinates and is cut to the target's bounds. Each source row
-  // is expanded once, into the first target row that shows it; the rows below
-  // that show the same source row are copies of that one. Pixels whose source
+  // is expanded once, and the target rows that show it are copies. Pixels whose source
   // lies outside the bitmap are left as they are. Returns the number of
   // target rows written.
   int DrawInto(const PixelTarget& target, int x, int y, const PixelSpan& clip) const;
 
+  // One expanded source row, kept for the target rows that show it.
+  struct RowCache {
+    std::vector<std::uint32_t> pixels;  // visibleWidth() of them
+    int row = -1;                       // the buffer row they show
+  };
+
   // Writes one target row, ty, of what DrawInto writes: the visible pixels
   // of that row between target columns left and right (cut to the target).
-  // When `copyAbove` is set, the row above was written by this same call
-  // over the same columns and nothing has changed it since: pixels that show
-  // the same source row are then copied from it rather than expanded again.
-  // Returns true when the row shows the bitmap.
-  bool DrawRow(const PixelTarget& target, int x, int y, int ty, int left, int right, bool copyAbove) const;
+  // The source row is expanded into `cache` unless it is there already, and
+  // copied from there: a block's rows are copies of one small row that stays
+  // in the processor's cache. Returns true when the row shows the bitmap.
+  bool DrawRow(const PixelTarget& target, int x, int y, int ty, int left, int right, RowCache& cache) const;
 
   // The whole visible part as rows of visibleWidth() pixels, rows outside the
   // bitmap left 0. For tests and tools.

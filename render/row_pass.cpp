@@ -70,6 +70,7 @@ void RowPass::Run(const PixelTarget& target, const PixelSpan& clip) const {
   const std::vector<std::pair<int, int>> shownColumns =
       stretch_ ? stretch_->ShownColumns() : std::vector<std::pair<int, int>>{};
   std::vector<Segment> segments;
+  DibStretcher::RowCache cache;
   // Bands of rows that the same writes reach: each band's row is cut once
   // into segments, each pixel taking only the last write that covers it,
   // and every row of the band is then written left to right.
@@ -104,9 +105,7 @@ void RowPass::Run(const PixelTarget& target, const PixelSpan& clip) const {
         if (s.fill >= 0) {
           FillPixels(line + s.left, static_cast<std::size_t>(s.right - s.left), fills_[static_cast<std::size_t>(s.fill)].pixel);
         } else {
-          // Within the band the row above shows the same columns of the
-          // bitmap, written just before.
-          stretch_->DrawRow(target, x_, y_, row, s.left, s.right, row > ty);
+          stretch_->DrawRow(target, x_, y_, row, s.left, s.right, cache);
         }
       }
     }
