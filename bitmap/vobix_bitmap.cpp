@@ -56,11 +56,16 @@ bool readGeometry(std::span<const std::uint8_t> payload, int depth, Geometry* g)
   return true;
 }
 
-BITMAPINFOHEADER makeHeader(std::span<const std::uint8_t> payload, int depth, const Geometry& g) {
-  BITMAPINFOHEADER h;
+// The colour count the info block declares: the payload's own table's count
+// (0 when the count is cut off), else 2^depth.
+std::size_t colourCount(std::span<const std::uint8_t> payload, int depth) {
   const bool hasTable = (u16BE(payload, kOffFlags) & kFlagHasColourTable) != 0;
-  std::size_t n = std::size_t{1} << depth;
-  if (hasTable) n = payload.size() >= kOffColourCount + 2 ? u16BE(payload, kOffColourCount) : 0;
+  if (!hasTable) return std::size_t{1} << depth;
+  return payload.size() >= kOffColourCount + 2 ? u16BE(payload, kOffColourCount) : 0;
+}
+
+BITMAPINFOHEADER makeHeader(const Geometry& g, int depth, std::size_t n) {
+  BITMAPINFOHEADER h;
   h.biSize = 40;
   h.biWidth = g.width;
   h.biHeight = g.height;
@@ -107,7 +112,7 @@ std::unique_ptr<BITMAPINFO> makeInfo(std::span<const std::uint8_t> payload, int 
     }
     *pixelStart = kHeaderSize;
   }
-  info->bmiHeader = makeHeader(payload, depth, g);
+  info->bmiHeader = makeHeader(g, depth, colourCount(payload, depth));
   return info;
 }
 
@@ -216,6 +221,9 @@ std::unique_ptr<CVobixBitmap> CVobixBitmap::createBitmap(
   bitmap->source_ = source;
   bitmap->payloadOffset_ = static_cast<std::size_t>(payload.data() - all.data());
   bitmap->payloadSize_ = static_cast<std::uint32_t>(payload.size());
+  bitmap->dibWidth_ = static_cast<std::int16_t>(g.width);
+  bitmap->dibHeight_ = static_cast<std::int16_t>(g.height);
+  bitmap->colours_ = static_cast<std::uint16_t>(colourCount(payload, depth));
   // The run-length stream is run through now, writing nothing, so that its
   // messages come while the notes load; the conversion runs it again
   // silently when the pixels are asked for.
@@ -277,9 +285,12 @@ std::span<const std::uint8_t> HeldDib::pixels() const {
 }
 
 BITMAPINFOHEADER CVobixBitmap::Header() const {
+  if (!source_) return BITMAPINFOHEADER{};
   Geometry g;
-  if (!source_ || !readGeometry(payload(), m_depth, &g)) return BITMAPINFOHEADER{};
-  return makeHeader(payload(), m_depth, g);
+  g.width = dibWidth_;
+  g.height = dibHeight_;
+  g.dibSize = static_cast<std::size_t>(DibRowLength(g.width, m_depth)) * static_cast<std::size_t>(g.height);
+  return makeHeader(g, m_depth, colours_);
 }
 
 }  // namespace vobix

@@ -144,6 +144,12 @@ class CVobixBitmap final : public CObject {
 
  private:
   std::uint32_t payloadSize_ = 0;
+  // What Header() tells, kept from the check at load so that reading it
+  // touches none of the payload: width and height (1 to 32,767) and the
+  // colour count.
+  std::int16_t dibWidth_ = 0;
+  std::int16_t dibHeight_ = 0;
+  std::uint16_t colours_ = 0;
 
  public:
   const InfoRef m_pInfo{this};

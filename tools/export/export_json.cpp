@@ -48,7 +48,7 @@ Json ElementJson(const CObject& element) {
 class JsonStream {
  public:
   JsonStream(int indent, const std::function<void(std::string_view)>& write)
-      : indent_(indent), write_(write) {
+      : indent_(indent), write_(write), newline_("\n" + std::string(64, ' ')) {
     buffer_.reserve(kChunk + 4096);
   }
   ~JsonStream() { Flush(); }
@@ -69,14 +69,22 @@ class JsonStream {
     first_ = false;
     maybeFlush();
   }
+  // A member's key: plain ASCII, as every key of the report is.
   void Key(std::string_view key) {
     Item();
-    String(key);
-    buffer_ += ": ";
+    buffer_ += '"';
+    buffer_ += key;
+    buffer_ += "\": ";
   }
   void Item() {
-    buffer_ += first_ ? "\n" : ",\n";
-    buffer_.append(static_cast<std::size_t>(depth_) * static_cast<std::size_t>(indent_), ' ');
+    if (!first_) buffer_ += ',';
+    const std::size_t spaces = static_cast<std::size_t>(depth_) * static_cast<std::size_t>(indent_);
+    if (spaces < newline_.size()) {
+      buffer_.append(newline_.data(), spaces + 1);
+    } else {
+      buffer_ += '\n';
+      buffer_.append(spaces, ' ');
+    }
     first_ = false;
   }
 
@@ -129,6 +137,7 @@ class JsonStream {
 
   int indent_;
   const std::function<void(std::string_view)>& write_;
+  const std::string newline_;  // a newline and the spaces of the deepest indents
   std::string buffer_;
   int depth_ = 0;
   bool first_ = true;  // nothing yet in the innermost open container
