@@ -25,7 +25,7 @@ inline constexpr std::string_view kValueVobixFile = "VobixFile";
 // The install-aide library's file, in the viewer's home directory.
 inline constexpr std::string_view kInstAideFileName = "InstAide.dll";
 
-// IDS_NO_NOTES_FOUND (61205).
+// Said at startup when discovery finds no sync location.
 inline constexpr std::string_view kNoNotesFound =
     "Vobix! Viewer has failed to find any notes on your PC. Do a hotsync and try again. "
     "If you see this message after the hotsync then reinstall Vobix! Viewer. If you still "

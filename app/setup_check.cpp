@@ -17,12 +17,6 @@
 namespace vobix {
 namespace {
 
-class NoProfile final : public ProfileStore {
- public:
-  int GetProfileInt(std::string_view, std::string_view, int d) override { return d; }
-  bool WriteProfileInt(std::string_view, std::string_view, int) override { return true; }
-};
-
 class Report {
  public:
   explicit Report(std::string* out) : out_(out) {}
@@ -175,6 +169,63 @@ bool DescribeNoteFile(const std::string& path, Report& r, const std::string& ind
   return !db.m_notes.empty();
 }
 
+// The hints on the paths discovery read.
+void DescribeLocationHints(const CVobixViewerApp& app, Report& r) {
+  const std::string& home = app.GetViewerHomePath();
+  if (!home.empty() && home.back() != '/') {
+    r.Hint("VobixViewerHomePath does not end with \"/\": \"InstAide.dll\" is appended directly, "
+           "giving " + home + std::string(kInstAideFileName) + ". Add the trailing \"/\".");
+  }
+  if (!home.empty() && home.front() != '/') {
+    r.Hint("VobixViewerHomePath is a relative path; only a full path is loaded.");
+  }
+  const std::string& last = app.GetLastSyncPath();
+  if (!last.empty() && last.front() != '/') r.Hint("LastSyncPath is a relative path; use a full path.");
+}
+
+// The users as the enumeration sees them, with those it leaves out.
+void DescribeUsers(LoadedLibrary& library, const CVobixViewerApp& app, Report& r) {
+  const auto count = reinterpret_cast<PltGetUserCountFn>(library.GetProcAddress("PltGetUserCount"));
+  const auto user = reinterpret_cast<PltGetUserFn>(library.GetProcAddress("PltGetUser"));
+  const auto directory =
+      reinterpret_cast<PltGetUserDirectoryFn>(library.GetProcAddress("PltGetUserDirectory"));
+  if (count == nullptr || user == nullptr || directory == nullptr) {
+    r.Line("  the library lacks PltGetUserCount, PltGetUser or PltGetUserDirectory");
+    return;
+  }
+  const std::int32_t n = count();
+  r.Line("Users: " + std::to_string(n < 0 ? 0 : n));
+  for (std::int32_t i = 0; i < n; ++i) {
+    std::array<char, 256> name{};
+    std::array<char, 256> dir{};
+    std::uint32_t size = name.size();
+    user(i, name.data(), &size);
+    name.back() = '\0';
+    size = dir.size();
+    directory(name.data(), dir.data(), &size);
+    dir.back() = '\0';
+    r.Line("  " + Quoted(name.data()) + ", folder " + dir.data());
+    if (dir[0] != '\0' && dir[0] != '/') r.Hint(Quoted(dir.data()) + " is a relative path; use a full path.");
+    const std::string path =
+        std::string(dir.data()) + "/" + app.GetVobixDirectory() + "/" + app.GetVobixFile();
+    DescribeNoteFile(path, r, "    ");
+  }
+}
+
+// The library, its users file and the users, as the enumeration at startup
+// reads them; then the enumeration itself.
+void DescribeLibraryAndUsers(LoadedLibrary* library, const std::string& libraryPath,
+                             CVobixViewerApp& app, Report& r) {
+  r.Line("Install-aide library: " + libraryPath + (library != nullptr ? ": loaded" : ": not loaded"));
+  if (library == nullptr) {
+    r.Line("  without it no users are listed and the last synchronised file is shown");
+  } else {
+    DescribeUsersFile(*library, r);
+  }
+  app.EnumerateUsers();
+  if (library != nullptr) DescribeUsers(*library, app, r);
+}
+
 }  // namespace
 
 int CheckSetup(const SetupCheckPlatform& platform, std::string* report) {
@@ -183,64 +234,17 @@ int CheckSetup(const SetupCheckPlatform& platform, std::string* report) {
   DescribeSettingsFile(platform, r);
   DescribeValues(platform.registry, r);
 
-  NoProfile profile;
+  NullProfileStore profile;
   CollectingMessageSink messages;
   CVobixViewerApp app(AppPlatform{platform.registry, profile, platform.libraries, messages});
-  app.m_bFound = app.FindSyncLocation();
-  if (!app.m_bFound) {
+  if (!app.FindSyncLocation()) {
     r.Line("Result: the viewer shows no notes: without all four values it says that it has "
            "failed to find any notes");
     return 1;
   }
-  const std::string& home = app.m_strViewerHomePath;
-  if (!home.empty() && home.back() != '/') {
-    r.Hint("VobixViewerHomePath does not end with \"/\": \"InstAide.dll\" is appended directly, "
-           "giving " + home + std::string(kInstAideFileName) + ". Add the trailing \"/\".");
-  }
-  if (!home.empty() && home.front() != '/') {
-    r.Hint("VobixViewerHomePath is a relative path; only a full path is loaded.");
-  }
-  if (!app.m_strLastSyncPath.empty() && app.m_strLastSyncPath.front() != '/') {
-    r.Hint("LastSyncPath is a relative path; use a full path.");
-  }
-
-  const std::string libraryPath = home + std::string(kInstAideFileName);
-  LoadedLibrary* library = platform.libraries.LoadLibrary(libraryPath);
-  r.Line("Install-aide library: " + libraryPath + (library != nullptr ? ": loaded" : ": not loaded"));
-  if (library == nullptr) {
-    r.Line("  without it no users are listed and the last synchronised file is shown");
-  } else {
-    DescribeUsersFile(*library, r);
-  }
-
-  app.EnumerateUsers();
-  // The users as the enumeration saw them, with those it left out.
-  if (library != nullptr) {
-    const auto count = reinterpret_cast<PltGetUserCountFn>(library->GetProcAddress("PltGetUserCount"));
-    const auto user = reinterpret_cast<PltGetUserFn>(library->GetProcAddress("PltGetUser"));
-    const auto directory =
-        reinterpret_cast<PltGetUserDirectoryFn>(library->GetProcAddress("PltGetUserDirectory"));
-    if (count != nullptr && user != nullptr && directory != nullptr) {
-      const std::int32_t n = count();
-      r.Line("Users: " + std::to_string(n < 0 ? 0 : n));
-      for (std::int32_t i = 0; i < n; ++i) {
-        std::array<char, 256> name{};
-        std::array<char, 256> dir{};
-        std::uint32_t size = name.size();
-        user(i, name.data(), &size);
-        name.back() = '\0';
-        size = dir.size();
-        directory(name.data(), dir.data(), &size);
-        dir.back() = '\0';
-        r.Line("  " + Quoted(name.data()) + ", folder " + dir.data());
-        if (dir[0] != '\0' && dir[0] != '/') r.Hint(Quoted(dir.data()) + " is a relative path; use a full path.");
-        const std::string path = std::string(dir.data()) + "/" + app.m_strVobixDirectory + "/" + app.m_strVobixFile;
-        DescribeNoteFile(path, r, "    ");
-      }
-    } else {
-      r.Line("  the library lacks PltGetUserCount, PltGetUser or PltGetUserDirectory");
-    }
-  }
+  DescribeLocationHints(app, r);
+  const std::string libraryPath = app.GetViewerHomePath() + std::string(kInstAideFileName);
+  DescribeLibraryAndUsers(platform.libraries.LoadLibrary(libraryPath), libraryPath, app, r);
 
   const std::string first = app.GetCurrentFile();
   if (first.empty()) {

@@ -15,8 +15,8 @@
 namespace vobix {
 namespace {
 
-// RegQueryValueExA's buffer in discovery, and the install-aide library's
-// name and directory buffers: 256 bytes each, zero included.
+// The buffer discovery reads each registry value into, and the install-aide
+// library's name and directory buffers: 256 bytes each, zero included.
 constexpr std::uint32_t kValueBufferSize = 256;
 
 // Reads one value into a 256-byte buffer, as a zero-terminated string.
@@ -59,8 +59,8 @@ void CVobixViewerApp::InitInstanceBeforeWindow(const std::string& noteFile) {
 void CVobixViewerApp::InitInstanceAfterWindow() {
   if (!m_bFound) {
     platform_.messages.Show(kNoNotesFound);
-  } else if (m_database.m_nStatus != LOAD_OK) {
-    m_database.ShowLoadStatus(platform_.messages);
+  } else {
+    ReportLoadStatus();
   }
 }
 
@@ -212,6 +212,48 @@ void CVobixViewerApp::ReloadNotes() {
   }
 }
 
+bool CVobixViewerApp::ReportLoadStatus() {
+  if (m_database.m_nStatus == LOAD_OK) return false;
+  m_database.ShowLoadStatus(platform_.messages);
+  return true;
+}
+
+void CVobixViewerApp::ReloadAndReport() {
+  ReloadNotes();
+  ReportLoadStatus();
+}
+
+bool CVobixViewerApp::StepNote(NoteStep step) {
+  const bool back = step == NoteStep::kFirst || step == NoteStep::kPrev;
+  if (back ? m_nCurrentNote <= 0 : m_nCurrentNote + 1 >= NoteCount()) return false;
+  switch (step) {
+    case NoteStep::kFirst: SelectNote(0); break;
+    case NoteStep::kPrev: SelectNote(m_nCurrentNote - 1); break;
+    case NoteStep::kNext: SelectNote(m_nCurrentNote + 1); break;
+    case NoteStep::kLast: SelectNote(NoteCount() - 1); break;
+  }
+  return true;
+}
+
+bool CVobixViewerApp::CanStep(NoteStep step) const {
+  if (NoteCount() == 0) return false;
+  const bool back = step == NoteStep::kFirst || step == NoteStep::kPrev;
+  return back ? m_nCurrentNote > 0 : m_nCurrentNote < NoteCount() - 1;
+}
+
+bool CVobixViewerApp::SwitchToUser(int index) {
+  const CVobixUser* user = GetUser(index);
+  if (user == nullptr) return false;
+  SetCurrentFile(user->GetFilePath());
+  ReloadAndReport();
+  return true;
+}
+
+void CVobixViewerApp::ShowNoteFile(std::string path) {
+  OpenNoteFile(std::move(path));
+  ReportLoadStatus();
+}
+
 bool CVobixViewerApp::ReloadIfStill(const FileProbe& settled) {
   const std::string path = m_strCurrentFile;
   CVobixDatabase fresh;
@@ -290,17 +332,15 @@ bool CVobixViewerApp::WatchCurrentFile() {
     return false;
   }
   m_pending.reset();
-  if (m_database.m_nStatus != LOAD_OK) {
-    m_database.ShowLoadStatus(platform_.messages);
-  } else if (noteWasOnShow && !SelectNoteByRecordId(recordId)) {
-    // With no note on show before, the first note simply comes up.
+  // With no note on show before, the first note simply comes up.
+  if (!ReportLoadStatus() && noteWasOnShow && !SelectNoteByRecordId(recordId)) {
     platform_.messages.Show(kNoteDeleted);
   }
   return true;
 }
 
 bool CVobixViewerApp::OnIdle(long count) {
-  // The framework's own idle work wants a second pass for count 0 only.
+  // Another call is wanted only after the first of an idle period (count 0).
   const bool more = count == 0;
 
   if (!m_strCurrentFile.empty()) {

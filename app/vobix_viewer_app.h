@@ -90,41 +90,78 @@ class CVobixViewerApp {
   [[nodiscard]] std::string GetCurrentFile() const { return m_strCurrentFile; }
   void SetCurrentFile(std::string path) { m_strCurrentFile = std::move(path); }
 
+  // Sync location discovery: reads the four registry values; false when one
+  // of them is missing. The values read stay readable below.
   bool FindSyncLocation();
   void SetLastSyncPath(std::string v) { m_strLastSyncPath = std::move(v); }
   void SetViewerHomePath(std::string v) { m_strViewerHomePath = std::move(v); }
   void SetVobixDirectory(std::string v) { m_strVobixDirectory = std::move(v); }
   void SetVobixFile(std::string v) { m_strVobixFile = std::move(v); }
+  [[nodiscard]] const std::string& GetLastSyncPath() const { return m_strLastSyncPath; }
+  [[nodiscard]] const std::string& GetViewerHomePath() const { return m_strViewerHomePath; }
+  [[nodiscard]] const std::string& GetVobixDirectory() const { return m_strVobixDirectory; }
+  [[nodiscard]] const std::string& GetVobixFile() const { return m_strVobixFile; }
+  // Whether the last discovery found the sync location (or a note file was
+  // named): the view draws nothing while it is false.
+  [[nodiscard]] bool IsFound() const { return m_bFound; }
 
   void EnumerateUsers();
   void RemoveAllUsers();
+  // The handheld users whose note file exists, in the library's order.
+  [[nodiscard]] const std::vector<std::unique_ptr<CVobixUser>>& Users() const { return m_users; }
   // The user at index, or null when index is outside the list.
   [[nodiscard]] CVobixUser* GetUser(int index) const;
 
+  // The window size settings: read at startup, written at exit, and set by
+  // the window while the user drags its border.
+  [[nodiscard]] int WindowWidth() const { return m_nWidth; }
+  [[nodiscard]] int WindowHeight() const { return m_nHeight; }
+  void SetWindowSize(int width, int height) {
+    m_nWidth = width;
+    m_nHeight = height;
+  }
+
+  // ---- The notes on show ----------------------------------------------------
+
+  // The note on show, or null when there is none: the one place that holds
+  // the current index against the store.
+  [[nodiscard]] CVobixNote* CurrentNote() const;
+  // Its index in the store, counted from 0; -1 when no note is selected.
+  [[nodiscard]] int CurrentNoteIndex() const { return m_nCurrentNote; }
+  // The record id of the note last selected; selecting none leaves it.
+  [[nodiscard]] std::int32_t CurrentRecordId() const { return m_nCurrentRecordId; }
+  [[nodiscard]] int NoteCount() const { return static_cast<int>(m_database.m_notes.size()); }
+  // The status of the last load (LOAD_OK and the others).
+  [[nodiscard]] int Status() const { return m_database.m_nStatus; }
+
+  // ---- Commands ------------------------------------------------------------
+
   void SelectNote(int index);
   bool SelectNoteByRecordId(std::int32_t recordId);
+  // Clears the store, loads the current file and selects its first note (or
+  // none); an unopenable file gets the store's own message.
   void ReloadNotes();
   [[nodiscard]] FILETIME GetRecordedFileTime() const { return m_ftLastWrite; }
 
-  // The note on show, or null.
-  [[nodiscard]] CVobixNote* CurrentNote() const;
-  [[nodiscard]] int NoteCount() const { return static_cast<int>(m_database.m_notes.size()); }
+  // The note commands: First and Prev move only from a note after the first,
+  // Next and Last only to a note that exists after the current one.
+  enum class NoteStep { kFirst, kPrev, kNext, kLast };
+  // Selects the note the step leads to; false, selecting nothing, where the
+  // step cannot move.
+  bool StepNote(NoteStep step);
+  // Whether the step's command is enabled: there are notes and the step has
+  // somewhere to go.
+  [[nodiscard]] bool CanStep(NoteStep step) const;
+
+  // The user switch: the user at index in Users() becomes the one shown,
+  // from their first note, and a load status other than fine is shown.
+  // False, changing nothing, for an index outside the list.
+  bool SwitchToUser(int index);
+  // A note file the user dropped on the window: OpenNoteFile, then a load
+  // status other than fine is shown.
+  void ShowNoteFile(std::string path);
 
   [[nodiscard]] MessageSink& Messages() const { return platform_.messages; }
-
-  CVobixDatabase m_database;
-  std::vector<std::unique_ptr<CVobixUser>> m_users;
-  int m_nCurrentNote = 0;
-  std::int32_t m_nCurrentRecordId = 0;
-  std::string m_strLastSyncPath;
-  std::string m_strViewerHomePath;
-  std::string m_strVobixDirectory;
-  std::string m_strVobixFile;
-  std::string m_strCurrentFile;
-  FILETIME m_ftLastWrite;
-  bool m_bFound = false;
-  int m_nWidth = kDefaultWidth;
-  int m_nHeight = kDefaultHeight;
 
   static constexpr int kDefaultWidth = 341;
   static constexpr int kDefaultHeight = 345;
@@ -132,6 +169,13 @@ class CVobixViewerApp {
   static constexpr int kDefaultSettleMs = 800;
 
  private:
+  // Tests reach the state directly through this; it is defined in the tests.
+  friend struct CVobixViewerAppTestAccess;
+
+  // Shows the load status when it is not fine; true when it did.
+  bool ReportLoadStatus();
+  // ReloadNotes, then ReportLoadStatus.
+  void ReloadAndReport();
   // Appends a user unless one with the same name and path is listed already.
   void AddUser(const std::string& name, const std::string& path);
   // The watching idle call: false when nothing was reloaded.
@@ -148,6 +192,20 @@ class CVobixViewerApp {
     FileProbe probe;
     std::int64_t since = 0;
   };
+
+  CVobixDatabase m_database;
+  std::vector<std::unique_ptr<CVobixUser>> m_users;
+  int m_nCurrentNote = 0;
+  std::int32_t m_nCurrentRecordId = 0;
+  std::string m_strLastSyncPath;
+  std::string m_strViewerHomePath;
+  std::string m_strVobixDirectory;
+  std::string m_strVobixFile;
+  std::string m_strCurrentFile;
+  FILETIME m_ftLastWrite;
+  bool m_bFound = false;
+  int m_nWidth = kDefaultWidth;
+  int m_nHeight = kDefaultHeight;
 
   AppPlatform platform_;
   MainWindow* m_pMainWnd = nullptr;

@@ -13,9 +13,6 @@ class QPushButton;
 
 namespace vobix {
 
-inline constexpr int IDD_ABOUTBOX = 100;
-inline constexpr int IDC_VISIT_WEB = 1009;
-
 // Opens a web address in the user's browser. Returns whether the opener
 // started; nothing waits for it.
 class BrowserOpener {

@@ -2,73 +2,65 @@
 
 #include <array>
 
+#include "ui/main_frame.h"
 #include "ui/resource.h"
 
 namespace vobix {
 namespace {
 
-constexpr std::array kCommands = {
-    CommandSpec{ID_FILE_SAVEBITMAP, "&Save As...", "Save the current note to a file as a bitmap",
-                "Save to file", "document-save-as", 0, "Ctrl+S"},
-    CommandSpec{ID_FILE_PRINT, "&Print", "Print the current note", "Print", "document-print", 1, "Ctrl+P"},
-    CommandSpec{ID_APP_EXIT, "E&xit", "Quit the application; prompts to save documents", "Exit", "", -1, "Ctrl+Q"},
-    CommandSpec{ID_EDIT_COPY, "&Copy\tCtrl+C", "Copy the current note and put it on the Clipboard",
-                "Copy", "edit-copy", 2},
-    CommandSpec{ID_VIEW_TOOLBAR, "&Toolbar", "Show or hide the toolbar", "Toggle ToolBar", "", -1},
-    CommandSpec{ID_VIEW_STATUS_BAR, "&Status Bar", "Show or hide the status bar", "Toggle StatusBar",
-                "", -1},
-    CommandSpec{ID_NOTES_FIRST, "&First\t", "Go to first note", "First", "go-first", 3, "Home"},
-    CommandSpec{ID_NOTES_PREV, "&Prev", "Go to previous note", "Prev", "go-previous", 4, "Left"},
-    CommandSpec{ID_NOTES_NEXT, "&Next", "Go to next note", "Next", "go-next", 5, "Right"},
-    CommandSpec{ID_NOTES_LAST, "&Last", "Go to last note", "Last", "go-last", 6, "End"},
-    // The Help menu's two items have no prompt.
-    CommandSpec{ID_HELP_VIEWER, "&Help With Vobix! Viewer", "", "", "", -1, "F1"},
-    CommandSpec{ID_APP_ABOUT, "&About Vobix! Viewer...", "", "", "", -1},
+using F = CMainFrame;
+
+constexpr std::array<const char*, 0> kNoKeys{};
+constexpr std::array kSaveKeys = {"Ctrl+S"};
+constexpr std::array kPrintKeys = {"Ctrl+P"};
+constexpr std::array kExitKeys = {"Ctrl+Q"};
+constexpr std::array kCopyKeys = {"Ctrl+C", "Ctrl+Ins"};
+constexpr std::array kFirstKeys = {"Home"};
+constexpr std::array kPrevKeys = {"Left", "Up", "PgUp"};
+constexpr std::array kPrevEnabledKeys = {"Backspace"};
+constexpr std::array kNextKeys = {"Right", "Down", "PgDown"};
+constexpr std::array kNextEnabledKeys = {"Space"};
+constexpr std::array kLastKeys = {"End"};
+constexpr std::array kHelpKeys = {"F1"};
+
+// Menu by menu, each menu's items in order. The Edit menu opens with a
+// separator; the Help menu's two items have no prompt.
+const std::array kCommands = {
+    CommandSpec{ID_FILE_SAVEBITMAP, "&Save As...", "Save the current note to a file as a bitmap", "Save to file",
+                0, "Ctrl+S", Menu::kFile, false, false, kNoKeys, kSaveKeys, &F::OnFileSaveBitmap,
+                &F::OnUpdateNoteCommands, false},
+    CommandSpec{ID_FILE_PRINT, "&Print", "Print the current note", "Print", 1, "Ctrl+P", Menu::kFile, false,
+                false, kNoKeys, kPrintKeys, &F::OnFilePrint, &F::OnUpdateNoteCommands, false},
+    CommandSpec{ID_APP_EXIT, "E&xit", "Quit the application; prompts to save documents", "Exit", -1, "Ctrl+Q",
+                Menu::kFile, false, false, kNoKeys, kExitKeys, &F::OnAppExit, nullptr, false},
+    CommandSpec{ID_EDIT_COPY, "&Copy\tCtrl+C", "Copy the current note and put it on the Clipboard", "Copy", 2, "",
+                Menu::kEdit, true, true, kCopyKeys, kNoKeys, &F::OnEditCopy, &F::OnUpdateNoteCommands, false},
+    CommandSpec{ID_VIEW_TOOLBAR, "&Toolbar", "Show or hide the toolbar", "Toggle ToolBar", -1, "", Menu::kView,
+                false, false, kNoKeys, kNoKeys, &F::OnViewToolbar, &F::OnUpdateViewToolbar, true},
+    CommandSpec{ID_VIEW_STATUS_BAR, "&Status Bar", "Show or hide the status bar", "Toggle StatusBar", -1, "",
+                Menu::kView, false, false, kNoKeys, kNoKeys, &F::OnViewStatusBar, &F::OnUpdateViewStatusBar,
+                true},
+    CommandSpec{ID_NOTES_FIRST, "&First\t", "Go to first note", "First", 3, "Home", Menu::kNotes, false, true,
+                kFirstKeys, kNoKeys, &F::OnNotesFirst, &F::OnUpdateNotesFirstPrev, false},
+    CommandSpec{ID_NOTES_PREV, "&Prev", "Go to previous note", "Prev", 4, "Left", Menu::kNotes, false, false,
+                kPrevKeys, kPrevEnabledKeys, &F::OnNotesPrev, &F::OnUpdateNotesFirstPrev, false},
+    CommandSpec{ID_NOTES_NEXT, "&Next", "Go to next note", "Next", 5, "Right", Menu::kNotes, false, false,
+                kNextKeys, kNextEnabledKeys, &F::OnNotesNext, &F::OnUpdateNotesNextLast, false},
+    CommandSpec{ID_NOTES_LAST, "&Last", "Go to last note", "Last", 6, "End", Menu::kNotes, false, false, kLastKeys,
+                kNoKeys, &F::OnNotesLast, &F::OnUpdateNotesNextLast, false},
+    CommandSpec{ID_HELP_VIEWER, "&Help With Vobix! Viewer", "", "", -1, "F1", Menu::kHelp, false, false, kNoKeys,
+                kHelpKeys, &F::OnHelpViewer, nullptr, false},
+    CommandSpec{ID_APP_ABOUT, "&About Vobix! Viewer...", "", "", -1, "", Menu::kHelp, false, false, kNoKeys,
+                kNoKeys, &F::OnAppAbout, nullptr, false},
 };
 
-constexpr std::array kFileMenu = {ID_FILE_SAVEBITMAP, ID_FILE_PRINT, ID_APP_EXIT};
-constexpr std::array kEditMenu = {0, ID_EDIT_COPY};  // the separator comes first
-constexpr std::array kViewMenu = {ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR};
-constexpr std::array kNotesMenu = {ID_NOTES_FIRST, ID_NOTES_PREV, ID_NOTES_NEXT, ID_NOTES_LAST};
-constexpr std::array kHelpMenu = {ID_HELP_VIEWER, ID_APP_ABOUT};
-
-const std::array kMenus = {
-    MenuSpec{"&File", kFileMenu}, MenuSpec{"&Edit", kEditMenu}, MenuSpec{"&View", kViewMenu},
-    MenuSpec{"&Notes", kNotesMenu}, MenuSpec{"&Help", kHelpMenu},
-};
-
-constexpr std::array kToolbar = {ID_FILE_SAVEBITMAP, ID_FILE_PRINT, 0, ID_EDIT_COPY, 0,
-                                 ID_NOTES_FIRST, ID_NOTES_PREV, ID_NOTES_NEXT, ID_NOTES_LAST};
-
-constexpr std::array kAccelerators = {
-    AcceleratorSpec{"Home", ID_NOTES_FIRST},     AcceleratorSpec{"Left", ID_NOTES_PREV},
-    AcceleratorSpec{"Up", ID_NOTES_PREV},        AcceleratorSpec{"PgUp", ID_NOTES_PREV},
-    AcceleratorSpec{"Right", ID_NOTES_NEXT},     AcceleratorSpec{"Down", ID_NOTES_NEXT},
-    AcceleratorSpec{"PgDown", ID_NOTES_NEXT},    AcceleratorSpec{"End", ID_NOTES_LAST},
-    AcceleratorSpec{"Ctrl+C", ID_EDIT_COPY},     AcceleratorSpec{"Ctrl+Ins", ID_EDIT_COPY},
-};
-
-constexpr std::array kDesktopKeys = {
-    AcceleratorSpec{"Ctrl+S", ID_FILE_SAVEBITMAP}, AcceleratorSpec{"Ctrl+P", ID_FILE_PRINT},
-    AcceleratorSpec{"Ctrl+Q", ID_APP_EXIT},        AcceleratorSpec{"F1", ID_HELP_VIEWER},
-    AcceleratorSpec{"Space", ID_NOTES_NEXT},       AcceleratorSpec{"Backspace", ID_NOTES_PREV},
-};
+constexpr std::array kMenuTitles = {"&File", "&Edit", "&View", "&Notes", "&Help"};
 
 }  // namespace
 
 std::span<const CommandSpec> CommandTable() { return kCommands; }
 
-const CommandSpec* FindCommand(int id) {
-  for (const CommandSpec& c : kCommands) {
-    if (c.id == id) return &c;
-  }
-  return nullptr;
-}
-
-std::span<const MenuSpec> MenuTable() { return kMenus; }
-std::span<const int> ToolbarButtons() { return kToolbar; }
-std::span<const AcceleratorSpec> AcceleratorTable() { return kAccelerators; }
-std::span<const AcceleratorSpec> DesktopKeyTable() { return kDesktopKeys; }
+std::span<const char* const> MenuTitles() { return kMenuTitles; }
 
 std::string MenuItemText(const CommandSpec& command) {
   std::string text = command.menuText;

@@ -2,63 +2,73 @@
 
 #include <span>
 #include <string>
-#include <string_view>
 
-// The one table of the frame's commands: menu text, status-bar prompt,
-// tooltip, toolbar picture and keys. The menu, the toolbar, the accelerators
-// and the prompts are all built from it.
+#include <QString>
+
+// The one table of the frame's commands. Each row holds everything about one
+// command: its menu item, status-bar prompt, tooltip, toolbar picture, keys,
+// its handler and its enabling rule. The menus, the toolbar, the keys, the
+// dispatch and the command-state update are all built from it, so a new
+// command is one new row (and its handlers).
 
 namespace vobix {
 
+class CMainFrame;
+
+// What an update handler says about one command: whether it is enabled,
+// whether its item is checked, and for a status pane its text.
+struct CCmdUI {
+  bool enabled = false;
+  bool checked = false;
+  QString text;
+  void Enable(bool on = true) { enabled = on; }
+  void SetCheck(bool on = true) { checked = on; }
+  void SetText(const QString& t) { text = t; }
+};
+
+// The menus of the menu bar, in their order.
+enum class Menu { kFile, kEdit, kView, kNotes, kHelp };
+
 struct CommandSpec {
   int id;
-  const char* menuText;   // with its mnemonic; "\t" starts the key hint
-  const char* prompt;     // status-bar prompt, "" for none
-  const char* tooltip;    // toolbar tooltip, "" for none
-  const char* themeIcon;  // icon-theme name, "" for none
-  int builtInImage;       // index into the built-in toolbar strip, -1 for none
+  const char* menuText;  // with its mnemonic; "\t" starts the key hint
+  const char* prompt;    // status-bar prompt, "" for none
+  const char* tooltip;   // toolbar tooltip, "" for none
+  int builtInImage;      // index into the toolbar strip, -1 for no button
   // The key shown beside the menu item when its text names none; "" for none.
-  const char* keyHint = "";
+  const char* keyHint;
+  Menu menu;
+  // A separator stands before the item in its menu, or before the button on
+  // the toolbar.
+  bool menuSeparatorBefore;
+  bool toolbarSeparatorBefore;
+  // Keys that reach the handler whatever the enabling says; the handler
+  // checks its own preconditions.
+  std::span<const char* const> keys;
+  // Keys beside those, as desktop programs have them: like the menu item they
+  // act only while the command is enabled.
+  std::span<const char* const> enabledKeys;
+  void (CMainFrame::*handler)();
+  // Enables (and checks) the command; null for one that is always enabled.
+  void (CMainFrame::*update)(CCmdUI&) const;
+  // A menu item with a check mark.
+  bool checkable;
 };
 
 // The menu item's text: the menu text with the key hint after its tab.
 [[nodiscard]] std::string MenuItemText(const CommandSpec& command);
 
-// Every command of the menu, in no particular order.
+// Every command, menu by menu in menu order; the toolbar's buttons are the
+// rows with a picture, in the same order.
 [[nodiscard]] std::span<const CommandSpec> CommandTable();
-// The entry for id, or null.
-[[nodiscard]] const CommandSpec* FindCommand(int id);
 
-// One menu of the menu bar: its title and command ids; 0 is a separator.
-struct MenuSpec {
-  const char* title;
-  std::span<const int> items;
-};
-[[nodiscard]] std::span<const MenuSpec> MenuTable();
+// The title of each menu, in the order of Menu.
+[[nodiscard]] std::span<const char* const> MenuTitles();
 
-// The toolbar's buttons in order; 0 is a separator.
-[[nodiscard]] std::span<const int> ToolbarButtons();
-
-// The accelerator table: a key sequence in QKeySequence's portable text form
-// and the command it sends.
-struct AcceleratorSpec {
-  const char* keys;
-  int command;
-};
-[[nodiscard]] std::span<const AcceleratorSpec> AcceleratorTable();
-// Keys beside the accelerator table, as desktop programs have them. Unlike
-// the accelerators they act only while their command is enabled, exactly as
-// the menu item does.
-[[nodiscard]] std::span<const AcceleratorSpec> DesktopKeyTable();
-
-// Texts of the string table used by the frame.
+// Texts of the frame.
 inline constexpr char kAppTitle[] = "Vobix! Viewer";
 inline constexpr char kIdleMessage[] = "Ready";
 inline constexpr char kNotePaneTemplate[] = " Note 0 Of 0 ";
 inline constexpr char kUserLabel[] = "For User:";
-inline constexpr char kNoNotesFound[] =
-    "Vobix! Viewer has failed to find any notes on your PC. Do a hotsync and try again. If you "
-    "see this message after the hotsync then reinstall Vobix! Viewer. If you still see this "
-    "message after the reinstall then contact the Tarnwick Team.";
 
 }  // namespace vobix

@@ -12,11 +12,7 @@ class QPushButton;
 
 namespace vobix {
 
-inline constexpr int IDD_HELP = 137;
-inline constexpr int IDC_HELP_TEXT = 1011;
-inline constexpr int IDS_HELP_TEXT = 61208;
-
-// The text of IDS_HELP_TEXT: four paragraphs, an empty line between each two,
+// The help text: four paragraphs, an empty line between each two,
 // no line feed at the end; downloadAddress ends the third paragraph.
 [[nodiscard]] std::string HelpText(std::string_view downloadAddress);
 

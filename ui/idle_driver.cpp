@@ -25,7 +25,7 @@ QString FolderToWatch(const QString& file) {
 
 }  // namespace
 
-IdleDriver::IdleDriver(CVobixViewerApp& app, CMainFrame* frame) : m_app(app), m_frame(frame) {
+IdleDriver::IdleDriver(CVobixViewerApp& app, CMainFrame* frame, int lookoutMs) : m_app(app), m_frame(frame) {
   if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance()) {
     connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &IdleDriver::OnIdle);
   }
@@ -41,7 +41,7 @@ IdleDriver::IdleDriver(CVobixViewerApp& app, CMainFrame* frame) : m_app(app), m_
     SyncWatch();
   });
   // The timeouts only wake the loop, like the watcher's notifications.
-  m_lookout.setInterval(kLookoutMs);
+  m_lookout.setInterval(lookoutMs);
   connect(&m_lookout, &QTimer::timeout, this, [] {});
   m_settleWake.setSingleShot(true);
   connect(&m_settleWake, &QTimer::timeout, this, [] {});

@@ -25,7 +25,9 @@ class IdleDriver final : public QObject {
   Q_OBJECT
 
  public:
-  IdleDriver(CVobixViewerApp& app, CMainFrame* frame);
+  // lookoutMs: how often the loop is woken while no note file is known or
+  // the current one is absent.
+  IdleDriver(CVobixViewerApp& app, CMainFrame* frame, int lookoutMs = kLookoutMs);
   ~IdleDriver() override;
 
   // One idle pass: the change watch, then the command states.
@@ -38,10 +40,7 @@ class IdleDriver final : public QObject {
   [[nodiscard]] const QFileSystemWatcher& watcher() const { return m_watcher; }
   [[nodiscard]] const QTimer& lookout() const { return m_lookout; }
   [[nodiscard]] const QTimer& settleWake() const { return m_settleWake; }
-  // The lookout's period; tests make it short.
-  void SetLookoutInterval(int ms) { m_lookout.setInterval(ms); }
-
-  // How often the loop is woken while no note file is known.
+  // The viewer's lookout period.
   static constexpr int kLookoutMs = 2000;
 
  private:

@@ -23,9 +23,7 @@
 #include <QWheelEvent>
 
 #include "app/vobix_viewer_app.h"
-#include "notedb/load_status.h"
 #include "ui/about_dlg.h"
-#include "ui/commands.h"
 #include "ui/help_dlg.h"
 #include "ui/icons.h"
 #include "ui/note_export.h"
@@ -67,12 +65,12 @@ bool CMainFrame::LoadFrame() {
   CreateMenus();
   CreateToolBar();
   // Whether the user bar exists is decided once, here.
-  if (m_app.m_users.size() >= 2) CreateUserBar();
+  if (m_app.Users().size() >= 2) CreateUserBar();
   CreateStatusBar();
   CreateAccelerators();
 
   m_bApplyingSize = true;
-  resize(m_app.m_nWidth, m_app.m_nHeight);
+  resize(m_app.WindowWidth(), m_app.WindowHeight());
   m_bApplyingSize = false;
   UpdateCommandStates();
   return m_wndView != nullptr && m_wndToolBar != nullptr && m_notePane != nullptr;
@@ -86,26 +84,24 @@ void CMainFrame::CreateActions() {
     // The toolbar's own pictures, not the desktop theme's: those come at sizes
     // of the theme's choosing and would be resampled to fit the buttons.
     if (command.builtInImage >= 0) a->setIcon(BuiltInToolbarIcon(command.builtInImage));
-    if (command.id == ID_VIEW_TOOLBAR || command.id == ID_VIEW_STATUS_BAR) a->setCheckable(true);
+    a->setCheckable(command.checkable);
     a->setMenuRole(QAction::NoRole);
     const int id = command.id;
     connect(a, &QAction::triggered, this, [this, id] { OnCommand(id); });
-    m_actions[id] = a;
+    m_commands[id] = Command{&command, a};
   }
 }
 
 void CMainFrame::CreateMenus() {
-  for (const MenuSpec& menuSpec : MenuTable()) {
-    QMenu* menu = menuBar()->addMenu(QString::fromUtf8(menuSpec.title));
+  for (std::size_t m = 0; m < MenuTitles().size(); ++m) {
+    QMenu* menu = menuBar()->addMenu(QString::fromUtf8(MenuTitles()[m]));
     // The Edit menu opens with a separator; a menu collapses a leading one
     // away unless told not to.
     menu->setSeparatorsCollapsible(false);
-    for (const int id : menuSpec.items) {
-      if (id == 0) {
-        menu->addSeparator();
-      } else {
-        menu->addAction(action(id));
-      }
+    for (const CommandSpec& command : CommandTable()) {
+      if (static_cast<std::size_t>(command.menu) != m) continue;
+      if (command.menuSeparatorBefore) menu->addSeparator();
+      menu->addAction(action(command.id));
     }
     // Menus show the state of the moment they drop down.
     connect(menu, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandStates);
@@ -120,17 +116,14 @@ void CMainFrame::CreateToolBar() {
   m_wndToolBar->setAllowedAreas(Qt::TopToolBarArea);
   m_wndToolBar->setIconSize(kToolbarIconSize);
   m_wndToolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
-  for (const int id : ToolbarButtons()) {
-    if (id == 0) {
-      m_wndToolBar->addSeparator();
-    } else {
-      m_wndToolBar->addAction(action(id));
-      // Raised buttons, not flat ones that show their edge only under the
-      // mouse.
-      if (auto* button = qobject_cast<QToolButton*>(m_wndToolBar->widgetForAction(action(id)))) {
-        button->setAutoRaise(false);
-      }
-    }
+  for (const CommandSpec& command : CommandTable()) {
+    if (command.builtInImage < 0) continue;
+    if (command.toolbarSeparatorBefore) m_wndToolBar->addSeparator();
+    QAction* a = action(command.id);
+    m_wndToolBar->addAction(a);
+    // Raised buttons, not flat ones that show their edge only under the
+    // mouse.
+    if (auto* button = qobject_cast<QToolButton*>(m_wndToolBar->widgetForAction(a))) button->setAutoRaise(false);
   }
   addToolBar(Qt::TopToolBarArea, m_wndToolBar);
 }
@@ -164,8 +157,9 @@ void CMainFrame::CreateUserBar() {
 void CMainFrame::FillUserCombo() {
   const QSignalBlocker blocker(m_userCombo);
   const std::string current = m_app.GetCurrentFile();
-  for (std::size_t i = 0; i < m_app.m_users.size(); ++i) {
-    const CVobixUser& user = *m_app.m_users[i];
+  const auto& users = m_app.Users();
+  for (std::size_t i = 0; i < users.size(); ++i) {
+    const CVobixUser& user = *users[i];
     const QString name = QString::fromUtf8(user.GetName());
     // A sorted list, without regard to case: each name goes after every
     // name that does not sort after it.
@@ -195,8 +189,8 @@ void CMainFrame::CreateStatusBar() {
   m_notePane->setObjectName(QStringLiteral("notePane"));
   m_notePane->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   m_notePane->setTextFormat(Qt::PlainText);
-  // At least as wide as the text of string 101, and wider when the text it
-  // shows needs it ("Note 10 Of 12" and up): the label asks for its text's
+  // At least as wide as the pane's template text (" Note 0 Of 0 "), and
+  // wider when the text it shows needs it ("Note 10 Of 12" and up): the label asks for its text's
   // width, and the bar gives it that whenever the window has room.
   const int textWidth = m_notePane->fontMetrics().horizontalAdvance(QString::fromUtf8(kNotePaneTemplate));
   m_notePane->setMinimumWidth(textWidth + 2 * m_notePane->frameWidth() + 2 * m_notePane->margin() + 2);
@@ -204,19 +198,14 @@ void CMainFrame::CreateStatusBar() {
 }
 
 void CMainFrame::CreateAccelerators() {
-  for (const AcceleratorSpec& accel : AcceleratorTable()) {
-    auto* shortcut = new QShortcut(QKeySequence(QString::fromLatin1(accel.keys)), this);
+  const auto add = [this](const char* keys, int id, void (CMainFrame::*send)(int)) {
+    auto* shortcut = new QShortcut(QKeySequence(QString::fromLatin1(keys)), this);
     shortcut->setContext(Qt::WindowShortcut);
-    const int id = accel.command;
-    // Keys reach the handlers whatever the enabling says; the handlers check
-    // their own preconditions.
-    connect(shortcut, &QShortcut::activated, this, [this, id] { OnCommand(id); });
-  }
-  for (const AcceleratorSpec& key : DesktopKeyTable()) {
-    auto* shortcut = new QShortcut(QKeySequence(QString::fromLatin1(key.keys)), this);
-    shortcut->setContext(Qt::WindowShortcut);
-    const int id = key.command;
-    connect(shortcut, &QShortcut::activated, this, [this, id] { OnEnabledCommand(id); });
+    connect(shortcut, &QShortcut::activated, this, [this, id, send] { (this->*send)(id); });
+  };
+  for (const CommandSpec& command : CommandTable()) {
+    for (const char* keys : command.keys) add(keys, command.id, &CMainFrame::OnCommand);
+    for (const char* keys : command.enabledKeys) add(keys, command.id, &CMainFrame::OnEnabledCommand);
   }
 }
 
@@ -253,28 +242,13 @@ void CMainFrame::OnViewWheel(int delta) {
 }
 
 QAction* CMainFrame::action(int id) const {
-  const auto it = m_actions.find(id);
-  return it == m_actions.end() ? nullptr : it->second;
+  const auto it = m_commands.find(id);
+  return it == m_commands.end() ? nullptr : it->second.action;
 }
 
 void CMainFrame::OnCommand(int id) {
-  switch (id) {
-    case ID_NOTES_FIRST: OnNotesFirst(); break;
-    case ID_NOTES_PREV: OnNotesPrev(); break;
-    case ID_NOTES_NEXT: OnNotesNext(); break;
-    case ID_NOTES_LAST: OnNotesLast(); break;
-    case ID_FILE_SAVEBITMAP: OnFileSaveBitmap(); break;
-    case ID_FILE_PRINT: OnFilePrint(); break;
-    case ID_EDIT_COPY: OnEditCopy(); break;
-    case ID_HELP_VIEWER: OnHelpViewer(); break;
-    case ID_APP_ABOUT: OnAppAbout(); break;
-    case ID_APP_EXIT: close(); break;
-    case ID_VIEW_TOOLBAR:
-      if (m_wndToolBar != nullptr) m_wndToolBar->setVisible(!m_wndToolBar->isVisible());
-      break;
-    case ID_VIEW_STATUS_BAR: statusBar()->setVisible(!statusBar()->isVisible()); break;
-    default: break;
-  }
+  const auto it = m_commands.find(id);
+  if (it != m_commands.end()) (this->*(it->second.spec->handler))();
   UpdateCommandStates();
 }
 
@@ -326,8 +300,7 @@ void CMainFrame::dropEvent(QDropEvent* event) {
 }
 
 void CMainFrame::OpenNoteFile(const std::string& path) {
-  m_app.OpenNoteFile(path);
-  if (m_app.m_database.m_nStatus != LOAD_OK) m_app.m_database.ShowLoadStatus(m_app.Messages());
+  m_app.ShowNoteFile(path);
   // The file stands on its own: the user list no longer says what is shown.
   if (m_wndDlgBar != nullptr) m_wndDlgBar->hide();
   UpdateTitle();
@@ -341,44 +314,33 @@ void CMainFrame::RepaintNow() {
 
 // --- Note commands -------------------------------------------------------
 
-void CMainFrame::OnNotesFirst() {
-  if (m_app.m_nCurrentNote > 0) m_app.SelectNote(0);
+void CMainFrame::StepNote(CVobixViewerApp::NoteStep step) {
+  m_app.StepNote(step);
+  // Whether or not the selection moved, the view is repainted at once.
   RepaintNow();
 }
 
-void CMainFrame::OnNotesPrev() {
-  if (m_app.m_nCurrentNote > 0) m_app.SelectNote(m_app.m_nCurrentNote - 1);
-  RepaintNow();
-}
-
-void CMainFrame::OnNotesNext() {
-  if (m_app.m_nCurrentNote + 1 < m_app.NoteCount()) m_app.SelectNote(m_app.m_nCurrentNote + 1);
-  RepaintNow();
-}
-
-void CMainFrame::OnNotesLast() {
-  if (m_app.m_nCurrentNote + 1 < m_app.NoteCount()) m_app.SelectNote(m_app.NoteCount() - 1);
-  RepaintNow();
-}
+void CMainFrame::OnNotesFirst() { StepNote(CVobixViewerApp::NoteStep::kFirst); }
+void CMainFrame::OnNotesPrev() { StepNote(CVobixViewerApp::NoteStep::kPrev); }
+void CMainFrame::OnNotesNext() { StepNote(CVobixViewerApp::NoteStep::kNext); }
+void CMainFrame::OnNotesLast() { StepNote(CVobixViewerApp::NoteStep::kLast); }
 
 void CMainFrame::OnUpdateNotesFirstPrev(CCmdUI& cmdUI) const {
-  cmdUI.Enable(m_app.NoteCount() > 0 && m_app.m_nCurrentNote > 0);
+  cmdUI.Enable(m_app.CanStep(CVobixViewerApp::NoteStep::kFirst));
 }
 
 void CMainFrame::OnUpdateNotesNextLast(CCmdUI& cmdUI) const {
-  cmdUI.Enable(m_app.NoteCount() > 0 && m_app.m_nCurrentNote < m_app.NoteCount() - 1);
+  cmdUI.Enable(m_app.CanStep(CVobixViewerApp::NoteStep::kLast));
 }
 
-void CMainFrame::OnUpdateNoteCommands(CCmdUI& cmdUI) const {
-  cmdUI.Enable(m_app.NoteCount() > 0 && m_app.m_nCurrentNote >= 0);
-}
+void CMainFrame::OnUpdateNoteCommands(CCmdUI& cmdUI) const { cmdUI.Enable(m_app.CurrentNote() != nullptr); }
 
 void CMainFrame::OnUpdateIndicatorNote(CCmdUI& cmdUI) const {
   cmdUI.Enable();
   if (m_app.NoteCount() == 0) {
     cmdUI.SetText(QStringLiteral("  Note 0 Of 0  "));
   } else {
-    cmdUI.SetText(QStringLiteral(" Note %1 Of %2 ").arg(m_app.m_nCurrentNote + 1).arg(m_app.NoteCount()));
+    cmdUI.SetText(QStringLiteral(" Note %1 Of %2 ").arg(m_app.CurrentNoteIndex() + 1).arg(m_app.NoteCount()));
   }
 }
 
@@ -388,11 +350,7 @@ void CMainFrame::OnSelChangeUser() {
   if (position < 0) return;
   bool ok = false;
   const int index = m_userCombo->itemData(position).toInt(&ok);
-  CVobixUser* user = ok ? m_app.GetUser(index) : nullptr;
-  if (user == nullptr) return;
-  m_app.SetCurrentFile(user->GetFilePath());
-  m_app.ReloadNotes();
-  if (m_app.m_database.m_nStatus != LOAD_OK) m_app.m_database.ShowLoadStatus(m_app.Messages());
+  if (!ok || !m_app.SwitchToUser(index)) return;
   RepaintNow();
   UpdateCommandStates();
 }
@@ -401,19 +359,19 @@ void CMainFrame::OnSelChangeUser() {
 
 void CMainFrame::OnFileSaveBitmap() {
   QtSaveFileDialog dialog(this);
-  SaveCurrentNoteBitmap(m_app.m_database, m_app.m_nCurrentNote, dialog, m_app.Messages());
+  SaveCurrentNoteBitmap(m_app.CurrentNote(), m_app.CurrentNoteIndex(), dialog, m_app.Messages());
 }
 
 void CMainFrame::OnEditCopy() {
   QtClipboard clipboard;
-  CopyCurrentNoteBitmap(m_app.m_database, m_app.m_nCurrentNote, clipboard, m_app.Messages());
+  CopyCurrentNoteBitmap(m_app.CurrentNote(), clipboard, m_app.Messages());
 }
 
 void CMainFrame::OnFilePrint() {
   // Drawing leaves the note's m_nScale at the printer's scale; the view's
   // next paint sets it back.
   QtPrintDialogChooser chooser(this);
-  PrintCurrentNote(m_app.m_database, m_app.m_nCurrentNote, chooser, m_app.Messages());
+  PrintCurrentNote(m_app.CurrentNote(), chooser, m_app.Messages());
 }
 
 void CMainFrame::OnHelpViewer() {
@@ -427,25 +385,38 @@ void CMainFrame::OnAppAbout() {
   dialog.exec();
 }
 
+void CMainFrame::OnAppExit() { close(); }
+
+// --- The bars ------------------------------------------------------------------
+
+void CMainFrame::OnViewToolbar() {
+  if (m_wndToolBar != nullptr) m_wndToolBar->setVisible(!m_wndToolBar->isVisible());
+}
+
+void CMainFrame::OnViewStatusBar() { statusBar()->setVisible(!statusBar()->isVisible()); }
+
+void CMainFrame::OnUpdateViewToolbar(CCmdUI& cmdUI) const {
+  cmdUI.Enable();
+  cmdUI.SetCheck(m_wndToolBar != nullptr && !m_wndToolBar->isHidden());
+}
+
+void CMainFrame::OnUpdateViewStatusBar(CCmdUI& cmdUI) const {
+  cmdUI.Enable();
+  cmdUI.SetCheck(!statusBar()->isHidden());
+}
+
 // --- Idle update -------------------------------------------------------------
 
 void CMainFrame::UpdateCommandStates() {
-  const auto apply = [this](int id, void (CMainFrame::*handler)(CCmdUI&) const) {
+  for (const auto& [id, command] : m_commands) {
+    if (command.spec->update == nullptr) continue;
     CCmdUI cmdUI;
-    (this->*handler)(cmdUI);
-    if (QAction* a = action(id); a != nullptr && a->isEnabled() != cmdUI.enabled) a->setEnabled(cmdUI.enabled);
-  };
-  apply(ID_NOTES_FIRST, &CMainFrame::OnUpdateNotesFirstPrev);
-  apply(ID_NOTES_PREV, &CMainFrame::OnUpdateNotesFirstPrev);
-  apply(ID_NOTES_NEXT, &CMainFrame::OnUpdateNotesNextLast);
-  apply(ID_NOTES_LAST, &CMainFrame::OnUpdateNotesNextLast);
-  apply(ID_FILE_SAVEBITMAP, &CMainFrame::OnUpdateNoteCommands);
-  apply(ID_FILE_PRINT, &CMainFrame::OnUpdateNoteCommands);
-  apply(ID_EDIT_COPY, &CMainFrame::OnUpdateNoteCommands);
-  if (QAction* a = action(ID_VIEW_TOOLBAR); a != nullptr && m_wndToolBar != nullptr) {
-    a->setChecked(!m_wndToolBar->isHidden());
+    (this->*(command.spec->update))(cmdUI);
+    if (command.action->isEnabled() != cmdUI.enabled) command.action->setEnabled(cmdUI.enabled);
+    if (command.action->isCheckable() && command.action->isChecked() != cmdUI.checked) {
+      command.action->setChecked(cmdUI.checked);
+    }
   }
-  if (QAction* a = action(ID_VIEW_STATUS_BAR)) a->setChecked(!statusBar()->isHidden());
   if (m_notePane != nullptr) {
     CCmdUI pane;
     OnUpdateIndicatorNote(pane);
@@ -477,8 +448,7 @@ void CMainFrame::OnUserResized(QSize size) {
     return;
   }
   // Kept as the size the user left the window at.
-  m_app.m_nWidth = size.width();
-  m_app.m_nHeight = size.height();
+  m_app.SetWindowSize(size.width(), size.height());
 }
 
 void CMainFrame::resizeEvent(QResizeEvent* event) {

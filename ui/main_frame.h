@@ -7,7 +7,9 @@
 #include <optional>
 #include <string>
 
+#include "app/vobix_viewer_app.h"
 #include "platform/main_window.h"
+#include "ui/commands.h"
 
 class QAction;
 class QComboBox;
@@ -21,16 +23,6 @@ class QToolBar;
 namespace vobix {
 
 class CNoteView;
-class CVobixViewerApp;
-
-// What an update handler says about one command (the framework's CCmdUI):
-// whether it is enabled, and for a status pane its text.
-struct CCmdUI {
-  bool enabled = false;
-  QString text;
-  void Enable(bool on = true) { enabled = on; }
-  void SetText(const QString& t) { text = t; }
-};
 
 // The viewer's only top-level window: menu, toolbar, the user bar when two or
 // more handheld users are set up, the note view and the status bar. Every
@@ -54,11 +46,13 @@ class CMainFrame final : public QMainWindow, public MainWindow {
   // MainWindow: invalidate the view and repaint it at once.
   void RepaintNow() override;
 
-  // The idle update of command states: enables the commands, sets the check
-  // marks and the note pane's text.
+  // The update of command states, run while idle and before a menu drops
+  // down: each command's enabling rule and check mark from the command
+  // table, and the note pane's text.
   void UpdateCommandStates();
 
-  // Sends a command as the menu, toolbar and keys do.
+  // Sends a command as the menu, toolbar and keys do: its handler from the
+  // command table, then the command states.
   void OnCommand(int id);
   // Sends a command only while it is enabled, as its menu item does.
   void OnEnabledCommand(int id);
@@ -82,6 +76,11 @@ class CMainFrame final : public QMainWindow, public MainWindow {
   void OnUpdateNotesNextLast(CCmdUI& cmdUI) const;
   void OnUpdateNoteCommands(CCmdUI& cmdUI) const;
   void OnUpdateIndicatorNote(CCmdUI& cmdUI) const;
+  // The bars.
+  void OnViewToolbar();
+  void OnViewStatusBar();
+  void OnUpdateViewToolbar(CCmdUI& cmdUI) const;
+  void OnUpdateViewStatusBar(CCmdUI& cmdUI) const;
   // The user switch: the user whose index is the selected item's data.
   void OnSelChangeUser();
 
@@ -91,10 +90,11 @@ class CMainFrame final : public QMainWindow, public MainWindow {
   void OnFilePrint();
   void OnHelpViewer();
   void OnAppAbout();
+  void OnAppExit();
 
-  // WM_SIZING: corrects a proposed window rectangle that is smaller than the
-  // drag minimum by moving its right and bottom edges; true when it passes
-  // unchanged.
+  // The drag minimum, applied to a window rectangle the user proposes by
+  // dragging a border: one smaller than the minimum is corrected by moving
+  // its right and bottom edges; true when it passes unchanged.
   static bool OnSizing(QRect* rect);
   // A resize the user made by dragging a border: below the minimum the
   // window is corrected and nothing is stored; otherwise the size becomes the
@@ -105,7 +105,8 @@ class CMainFrame final : public QMainWindow, public MainWindow {
   [[nodiscard]] QAction* action(int id) const;
   [[nodiscard]] CNoteView* view() const { return m_wndView; }
   [[nodiscard]] QToolBar* toolBar() const { return m_wndToolBar; }
-  [[nodiscard]] QToolBar* userBar() const { return m_wndDlgBar; }
+  // The user bar; null with fewer than two users.
+  [[nodiscard]] QToolBar* dlgBar() const { return m_wndDlgBar; }
   [[nodiscard]] QComboBox* userCombo() const { return m_userCombo; }
   [[nodiscard]] QLabel* messagePane() const { return m_messagePane; }
   [[nodiscard]] QLabel* notePane() const { return m_notePane; }
@@ -121,6 +122,14 @@ class CMainFrame final : public QMainWindow, public MainWindow {
   static bool AcceptFileDrop(QDropEvent* event);
 
  private:
+  // A command of the table with its action.
+  struct Command {
+    const CommandSpec* spec;
+    QAction* action;
+  };
+
+  // A note command: the step, then the view repainted.
+  void StepNote(CVobixViewerApp::NoteStep step);
   void CreateActions();
   void CreateMenus();
   void CreateToolBar();
@@ -139,7 +148,7 @@ class CMainFrame final : public QMainWindow, public MainWindow {
   QLabel* m_notePane = nullptr;
   QFrame* m_viewEdge = nullptr;     // the view's sunken edge
   CNoteView* m_wndView = nullptr;
-  std::map<int, QAction*> m_actions;
+  std::map<int, Command> m_commands;
   bool m_bApplyingSize = false;
   int m_wheelRest = 0;  // wheel turn not yet made into a step
 };

@@ -13,7 +13,7 @@
 #include <cctype>
 
 #include "bitmap/vobix_bitmap.h"
-#include "notedb/vobix_database.h"
+#include "notedb/vobix_note.h"
 #include "platform/message_sink.h"
 
 namespace vobix {
@@ -81,12 +81,7 @@ bool HasOtherExtension(std::string_view path) {
   return false;
 }
 
-const CVobixBitmap* CurrentNoteBitmap(const CVobixDatabase& database, int currentNote) {
-  if (database.m_notes.empty() || currentNote < 0 ||
-      static_cast<std::size_t>(currentNote) >= database.m_notes.size()) {
-    return nullptr;
-  }
-  const CVobixNote* note = database.m_notes[static_cast<std::size_t>(currentNote)].get();
+const CVobixBitmap* CurrentNoteBitmap(const CVobixNote* note) {
   if (note == nullptr || note->m_elements.empty()) {
     return nullptr;
   }
@@ -117,10 +112,10 @@ std::optional<std::string> QtSaveFileDialog::AskSavePath(const std::string& defa
   return QFile::encodeName(files.first()).toStdString();
 }
 
-void SaveCurrentNoteBitmap(const CVobixDatabase& database, int currentNote,
-                           SaveFileDialog& dialog, MessageSink& messages) {
-  const std::string defaultName = DefaultBitmapFileName(currentNote);
-  const CVobixBitmap* bitmap = CurrentNoteBitmap(database, currentNote);
+void SaveCurrentNoteBitmap(const CVobixNote* note, int noteIndex, SaveFileDialog& dialog,
+                           MessageSink& messages) {
+  const std::string defaultName = DefaultBitmapFileName(noteIndex);
+  const CVobixBitmap* bitmap = CurrentNoteBitmap(note);
   if (bitmap == nullptr) {
     return;
   }
@@ -187,9 +182,8 @@ bool QtClipboard::SetBitmap(const std::vector<std::uint8_t>& bmpFileBytes,
 
 void QtClipboard::Close() { open_ = false; }
 
-void CopyCurrentNoteBitmap(const CVobixDatabase& database, int currentNote,
-                           Clipboard& clipboard, MessageSink& messages) {
-  const CVobixBitmap* bitmap = CurrentNoteBitmap(database, currentNote);
+void CopyCurrentNoteBitmap(const CVobixNote* note, Clipboard& clipboard, MessageSink& messages) {
+  const CVobixBitmap* bitmap = CurrentNoteBitmap(note);
   if (bitmap == nullptr) {
     return;
   }

@@ -16,7 +16,7 @@ class QWidget;
 namespace vobix {
 
 class CVobixBitmap;
-class CVobixDatabase;
+class CVobixNote;
 class MessageSink;
 
 // "Vobix!_%d.bmp" with the note's position counted from 1.
@@ -26,10 +26,9 @@ class MessageSink;
 // not "bmp" in any mix of case.
 [[nodiscard]] bool HasOtherExtension(std::string_view path);
 
-// The first bitmap element of the current note, or null when there is no
-// current note (empty store, index out of range) or it holds no bitmap.
-[[nodiscard]] const CVobixBitmap* CurrentNoteBitmap(const CVobixDatabase& database,
-                                                    int currentNote);
+// The first bitmap element of the note on show, or null when there is no note
+// on show (note is null) or it holds no bitmap.
+[[nodiscard]] const CVobixBitmap* CurrentNoteBitmap(const CVobixNote* note);
 
 // ---- Save As ----------------------------------------------------------------
 
@@ -53,11 +52,12 @@ class QtSaveFileDialog final : public SaveFileDialog {
   QWidget* parent_;
 };
 
-// OnFileSaveBitmap: with a bitmap on the current note, asks for a file and
-// writes the bitmap there. Silent when there is nothing to save or the user
-// cancels; a name with another extension is refused with a message.
-void SaveCurrentNoteBitmap(const CVobixDatabase& database, int currentNote,
-                           SaveFileDialog& dialog, MessageSink& messages);
+// OnFileSaveBitmap: with a bitmap on the note on show (null for none), asks
+// for a file and writes the bitmap there; noteIndex, the note's place counted
+// from 0, names the suggested file. Silent when there is nothing to save or
+// the user cancels; a name with another extension is refused with a message.
+void SaveCurrentNoteBitmap(const CVobixNote* note, int noteIndex, SaveFileDialog& dialog,
+                           MessageSink& messages);
 
 // ---- Copy -------------------------------------------------------------------
 
@@ -91,9 +91,9 @@ class QtClipboard final : public Clipboard {
   bool open_ = false;
 };
 
-// OnEditCopy: puts the current note's first bitmap on the clipboard. Silent
-// when there is nothing to copy; clipboard failures are shown.
-void CopyCurrentNoteBitmap(const CVobixDatabase& database, int currentNote,
-                           Clipboard& clipboard, MessageSink& messages);
+// OnEditCopy: puts the first bitmap of the note on show (null for none) on
+// the clipboard. Silent when there is nothing to copy; clipboard failures are
+// shown.
+void CopyCurrentNoteBitmap(const CVobixNote* note, Clipboard& clipboard, MessageSink& messages);
 
 }  // namespace vobix

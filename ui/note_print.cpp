@@ -7,7 +7,7 @@
 #include <QPrinter>
 #include <QWidget>
 
-#include "notedb/vobix_database.h"
+#include "notedb/vobix_note.h"
 #include "platform/message_sink.h"
 #include "render/painter_device_context.h"
 #include "render/print_fit.h"
@@ -153,13 +153,7 @@ std::unique_ptr<PrintJob> QtPrintDialogChooser::Choose() {
   return std::make_unique<QPrinterJob>(std::move(printer));
 }
 
-void PrintCurrentNote(CVobixDatabase& database, int currentNote, PrinterChooser& chooser,
-                      MessageSink& messages) {
-  if (database.m_notes.empty() || currentNote < 0 ||
-      static_cast<std::size_t>(currentNote) >= database.m_notes.size()) {
-    return;
-  }
-  CVobixNote* note = database.m_notes[static_cast<std::size_t>(currentNote)].get();
+void PrintCurrentNote(CVobixNote* note, PrinterChooser& chooser, MessageSink& messages) {
   if (note == nullptr) {
     return;
   }

@@ -13,7 +13,7 @@ class QWidget;
 
 namespace vobix {
 
-class CVobixDatabase;
+class CVobixNote;
 class DeviceContext;
 class MessageSink;
 
@@ -93,9 +93,9 @@ class QtPrintDialogChooser final : public PrinterChooser {
   QWidget* parent_;
 };
 
-// OnFilePrint: with a current note, lets the user choose a printer and prints
-// the note's frame and bitmaps on one page. Failures are shown.
-void PrintCurrentNote(CVobixDatabase& database, int currentNote, PrinterChooser& chooser,
-                      MessageSink& messages);
+// OnFilePrint: with a note on show (null for none), lets the user choose a
+// printer and prints the note's frame and bitmaps on one page. Failures are
+// shown.
+void PrintCurrentNote(CVobixNote* note, PrinterChooser& chooser, MessageSink& messages);
 
 }  // namespace vobix

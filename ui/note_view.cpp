@@ -35,10 +35,8 @@ void CNoteView::paintEvent(QPaintEvent*) {
   // The erase, the ring and the bitmap in one sweep down the backing store.
   dc.GatherWrites();
   const QColor background = palette().color(QPalette::Base);
-  const int index = m_app.m_nCurrentNote;
-  // An index past the store (no note there) shows nothing rather than
-  // reading past the end.
-  const bool drawing = m_app.m_bFound && index >= 0 && index < m_app.NoteCount();
+  CVobixNote* const shown = m_app.IsFound() ? m_app.CurrentNote() : nullptr;
+  const bool drawing = shown != nullptr;
   const QSize client = deviceClientSize();
   const std::optional<NoteFit> fit =
       drawing ? FitNoteToClient(client.width(), client.height()) : std::nullopt;
@@ -46,7 +44,7 @@ void CNoteView::paintEvent(QPaintEvent*) {
     dc.FillExcept(background, QRect());
     return;
   }
-  CVobixNote& note = *m_app.m_database.m_notes[static_cast<std::size_t>(index)];
+  CVobixNote& note = *shown;
   const int s = fit->scale;
   dc.FillExcept(background, CoversDrawingArea(note, s) ? QRect(fit->x, fit->y, kNoteWidth * s, kNoteHeight * s)
                                                        : QRect());

@@ -1,15 +1,9 @@
 #pragma once
 
-// Identifiers of the viewer's resources and commands. The numbers are those
-// the frame, its bars and the string table have always used.
+// Identifiers of the viewer's commands. The numbers are those the commands
+// have always had.
 
 namespace vobix {
-
-inline constexpr int IDR_MAINFRAME = 128;
-inline constexpr int IDD_USERBAR = 131;
-inline constexpr int IDC_USER_COMBO = 1000;
-inline constexpr int IDC_USER_LABEL = 1003;
-inline constexpr int ID_INDICATOR_NOTE = 101;
 
 inline constexpr int ID_NOTES_NEXT = 32771;
 inline constexpr int ID_NOTES_LAST = 32772;
@@ -23,9 +17,5 @@ inline constexpr int ID_APP_ABOUT = 57664;
 inline constexpr int ID_APP_EXIT = 57665;
 inline constexpr int ID_VIEW_TOOLBAR = 59392;
 inline constexpr int ID_VIEW_STATUS_BAR = 59393;
-
-inline constexpr int AFX_IDS_APP_TITLE = 57344;
-inline constexpr int AFX_IDS_IDLEMESSAGE = 57345;
-inline constexpr int IDS_NO_NOTES_FOUND = 61205;
 
 }  // namespace vobix

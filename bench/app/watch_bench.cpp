@@ -49,12 +49,6 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 namespace vobix {
 namespace {
 
-class NoProfile final : public ProfileStore {
- public:
-  int GetProfileInt(std::string_view, std::string_view, int d) override { return d; }
-  bool WriteProfileInt(std::string_view, std::string_view, int) override { return true; }
-};
-
 struct WatchedFile {
   testing::TempDir dir;
   std::string path = dir / "VobixDB.pdb";
@@ -71,7 +65,7 @@ struct WatchedFile {
 void BM_WatchingIdleCallUnchangedFile(benchmark::State& state) {
   WatchedFile file;
   RegFileRegistry registry({});
-  NoProfile profile;
+  NullProfileStore profile;
   DlLibraryLoader loader;
   NullMessageSink messages;
   CVobixViewerApp app(AppPlatform{registry, profile, loader, messages});
@@ -106,14 +100,14 @@ void BM_IdleCallWithoutNoteFile(benchmark::State& state) {
                      "\"LastSyncPath\"=\"\"\n\"VobixDirectory\"=\"Vobix\"\n"
                      "\"VobixFile\"=\"VobixDB.pdb\"\n");
   RegFileRegistry registry({reg});
-  NoProfile profile;
+  NullProfileStore profile;
   DlLibraryLoader loader;
   NullMessageSink messages;
   CVobixViewerApp app(AppPlatform{registry, profile, loader, messages});
   for (auto _ : state) {
     benchmark::DoNotOptimize(app.OnIdle(1));
   }
-  if (!app.m_bFound || !app.GetCurrentFile().empty()) state.SkipWithError("unexpected state");
+  if (!app.IsFound() || !app.GetCurrentFile().empty()) state.SkipWithError("unexpected state");
 }
 BENCHMARK(BM_IdleCallWithoutNoteFile);
 
@@ -122,7 +116,7 @@ BENCHMARK(BM_IdleCallWithoutNoteFile);
 void BM_IdleCallAgainstOpenFstatClose(benchmark::State& state) {
   WatchedFile file;
   RegFileRegistry registry({});
-  NoProfile profile;
+  NullProfileStore profile;
   DlLibraryLoader loader;
   NullMessageSink messages;
   CVobixViewerApp app(AppPlatform{registry, profile, loader, messages});
@@ -182,7 +176,7 @@ void BM_EnumerateHundredThousandUsers(benchmark::State& state) {
                      "\"LastSyncPath\"=\"\"\n\"VobixDirectory\"=\"Vobix\"\n"
                      "\"VobixFile\"=\"VobixDB.pdb\"\n");
   RegFileRegistry registry({dir / "HKEY_LOCAL_MACHINE.reg"});
-  NoProfile profile;
+  NullProfileStore profile;
   DlLibraryLoader loader;
   NullMessageSink messages;
   CVobixViewerApp app(AppPlatform{registry, profile, loader, messages});
@@ -191,8 +185,8 @@ void BM_EnumerateHundredThousandUsers(benchmark::State& state) {
     app.RemoveAllUsers();
     app.EnumerateUsers();
   }
-  if (app.m_users.size() != kUsers / 100) state.SkipWithError("unexpected user count");
-  state.counters["users_listed"] = static_cast<double>(app.m_users.size());
+  if (app.Users().size() != kUsers / 100) state.SkipWithError("unexpected user count");
+  state.counters["users_listed"] = static_cast<double>(app.Users().size());
 }
 BENCHMARK(BM_EnumerateHundredThousandUsers)->Unit(benchmark::kMillisecond)->Iterations(5);
 

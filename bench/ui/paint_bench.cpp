@@ -41,6 +41,7 @@
 #include "platform/profile_store.h"
 #include "platform/reg_file_registry.h"
 #include "render/screen_fit.h"
+#include "tests/app/app_test_access.h"
 #include "tools/notedb_writer/notedb_writer.h"
 #include "ui/note_view.h"
 
@@ -50,12 +51,6 @@ using namespace vobix;
 using vobix::bench::kPaintSizes;
 using vobix::bench::Median;
 
-class DefaultsProfile final : public ProfileStore {
- public:
-  int GetProfileInt(std::string_view, std::string_view, int defaultValue) override { return defaultValue; }
-  bool WriteProfileInt(std::string_view, std::string_view, int) override { return true; }
-};
-
 // The application object with one note of one 160 x 124 bitmap, found and
 // current, as after a load.
 struct OneNoteApp {
@@ -63,15 +58,15 @@ struct OneNoteApp {
     const auto bytes = writer::NoteDb()
                            .record(writer::Record(1).body(writer::Body().picture(writer::TestPicture(160, 124, depth, 7))))
                            .bytes();
-    app.m_database.LoadBytes(bytes, messages);
-    app.m_bFound = true;
-    app.m_nCurrentNote = 0;
+    CVobixViewerAppTestAccess::Database(app).LoadBytes(bytes, messages);
+    CVobixViewerAppTestAccess::SetFound(app, true);
+    app.SelectNote(0);
   }
   [[nodiscard]] const CVobixBitmap* bitmap() const {
-    return app.m_database.m_notes.empty() ? nullptr : bench::FirstBitmap(*app.m_database.m_notes.front());
+    return app.CurrentNote() == nullptr ? nullptr : bench::FirstBitmap(*app.CurrentNote());
   }
   RegFileRegistry registry{std::vector<std::string>{}};
-  DefaultsProfile profile;
+  NullProfileStore profile;
   DlLibraryLoader loader;
   CollectingMessageSink messages;
   CVobixViewerApp app;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/vobix_viewer_app.h"
+#include "tests/app/app_test_access.h"
 #include "platform/dl_library_loader.h"
 #include "platform/main_window.h"
 #include "platform/message_sink.h"
@@ -129,12 +130,12 @@ class AppWorld {
 
   [[nodiscard]] std::vector<std::int32_t> recordIds() const {
     std::vector<std::int32_t> ids;
-    for (const auto& note : app.m_database.m_notes) ids.push_back(note->m_nRecordId);
+    for (const auto& note : CVobixViewerAppTestAccess::Database(app).m_notes) ids.push_back(note->m_nRecordId);
     return ids;
   }
   [[nodiscard]] std::vector<std::string> userNames() const {
     std::vector<std::string> names;
-    for (const auto& user : app.m_users) names.push_back(user->GetName());
+    for (const auto& user : app.Users()) names.push_back(user->GetName());
     return names;
   }
 

@@ -18,18 +18,17 @@ using testing::AppWorld;
 TEST(ViewerApp, FreshObject) {
   AppWorld w;
   const CVobixViewerApp& app = w.app;
-  EXPECT_TRUE(app.m_database.m_notes.empty());
-  EXPECT_EQ(app.m_database.m_nStatus, LOAD_OK);
-  EXPECT_TRUE(app.m_users.empty());
-  EXPECT_EQ(app.m_nCurrentNote, 0);
-  EXPECT_EQ(app.m_nCurrentRecordId, 0);
+  EXPECT_EQ(app.NoteCount(), 0);
+  EXPECT_EQ(app.Status(), LOAD_OK);
+  EXPECT_TRUE(app.Users().empty());
+  EXPECT_EQ(app.CurrentNoteIndex(), 0);
+  EXPECT_EQ(app.CurrentRecordId(), 0);
   EXPECT_EQ(app.GetRecordedFileTime().ToU64(), 0u);
-  EXPECT_FALSE(app.m_bFound);
+  EXPECT_FALSE(app.IsFound());
   EXPECT_EQ(app.CurrentNote(), nullptr);
-  for (const std::string* s : {&app.m_strLastSyncPath, &app.m_strViewerHomePath,
-                               &app.m_strVobixDirectory, &app.m_strVobixFile,
-                               &app.m_strCurrentFile}) {
-    EXPECT_TRUE(s->empty());
+  for (const std::string& s : {app.GetLastSyncPath(), app.GetViewerHomePath(), app.GetVobixDirectory(),
+                               app.GetVobixFile(), app.GetCurrentFile()}) {
+    EXPECT_TRUE(s.empty());
   }
 }
 
@@ -65,10 +64,10 @@ TEST(FindSyncLocation, TableOfRegistryStates) {
     w.app.SetVobixFile("stale");
     if (c.writeFile) w.writeRegistry(c.values);
     EXPECT_EQ(w.app.FindSyncLocation(), c.found);
-    EXPECT_EQ(w.app.m_strLastSyncPath, c.last);
-    EXPECT_EQ(w.app.m_strViewerHomePath, c.homePath);
-    EXPECT_EQ(w.app.m_strVobixDirectory, c.directory);
-    EXPECT_EQ(w.app.m_strVobixFile, c.file != nullptr ? std::string(c.file) : std::string(255, 'f'));
+    EXPECT_EQ(w.app.GetLastSyncPath(), c.last);
+    EXPECT_EQ(w.app.GetViewerHomePath(), c.homePath);
+    EXPECT_EQ(w.app.GetVobixDirectory(), c.directory);
+    EXPECT_EQ(w.app.GetVobixFile(), c.file != nullptr ? std::string(c.file) : std::string(255, 'f'));
   }
 }
 
@@ -78,7 +77,7 @@ TEST(FindSyncLocation, OnlyTheViewerKeyIsNotEnough) {
                      "REGEDIT4\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tarnwick\\Vobix! Viewer]\n"
                      "\"VobixViewerHomePath\"=\"/h/\"\n");
   EXPECT_FALSE(w.app.FindSyncLocation());
-  EXPECT_TRUE(w.app.m_strViewerHomePath.empty());
+  EXPECT_TRUE(w.app.GetViewerHomePath().empty());
 }
 
 TEST(FindSyncLocation, SeesTheFileRewrittenBetweenTwoCalls) {
@@ -87,9 +86,9 @@ TEST(FindSyncLocation, SeesTheFileRewrittenBetweenTwoCalls) {
   ASSERT_TRUE(w.app.FindSyncLocation());
   w.writeRegistry({"/l2", "/h/", std::nullopt, "F"});
   EXPECT_FALSE(w.app.FindSyncLocation());
-  EXPECT_EQ(w.app.m_strLastSyncPath, "/l2");
-  EXPECT_EQ(w.app.m_strVobixDirectory, "");
-  EXPECT_EQ(w.app.m_strVobixFile, "");
+  EXPECT_EQ(w.app.GetLastSyncPath(), "/l2");
+  EXPECT_EQ(w.app.GetVobixDirectory(), "");
+  EXPECT_EQ(w.app.GetVobixFile(), "");
 }
 
 struct EnumerationCase {
@@ -131,7 +130,7 @@ TEST(EnumerateUsers, TableOfUserSets) {
     w.app.EnumerateUsers();
     EXPECT_EQ(w.userNames(), c.listed);
     EXPECT_EQ(w.app.GetCurrentFile(), std::string(c.current) == "=last" ? last : c.current);
-    for (const auto& user : w.app.m_users) {
+    for (const auto& user : w.app.Users()) {
       EXPECT_EQ(user->GetFilePath(), w.noteFile(user->GetName()));
     }
   }
@@ -156,7 +155,7 @@ TEST(EnumerateUsers, WithoutTheLibraryTheLastSyncedFileIsCurrent) {
     w.writeRegistry({"/last.pdb", home, AppWorld::kDir, AppWorld::kFile});
     ASSERT_TRUE(w.app.FindSyncLocation());
     w.app.EnumerateUsers();
-    EXPECT_TRUE(w.app.m_users.empty());
+    EXPECT_TRUE(w.app.Users().empty());
     EXPECT_EQ(w.app.GetCurrentFile(), "/last.pdb");
   }
 }
@@ -177,7 +176,7 @@ TEST(EnumerateUsers, AgainAppendsOnlyNewUsersAndKeepsIndexes) {
   EXPECT_EQ(w.app.GetUser(2), nullptr);
   EXPECT_EQ(w.app.GetUser(-1), nullptr);
   w.app.RemoveAllUsers();
-  EXPECT_TRUE(w.app.m_users.empty());
+  EXPECT_TRUE(w.app.Users().empty());
   w.app.RemoveAllUsers();
   EXPECT_EQ(w.app.GetUser(0), nullptr);
 }
@@ -231,9 +230,9 @@ TEST(EnumerateUsers, GuardsAgainstUnterminatedAndFailedLibraryCalls) {
   app.EnumerateUsers();
   // User 1 is left out rather than listed again under user 0's name; the
   // names are cut at 255 bytes.
-  ASSERT_EQ(app.m_users.size(), 2u);
-  EXPECT_EQ(app.m_users[0]->GetName(), "first" + std::string(250, 'x'));
-  EXPECT_EQ(app.m_users[1]->GetName(), "third" + std::string(250, 'x'));
+  ASSERT_EQ(app.Users().size(), 2u);
+  EXPECT_EQ(app.Users()[0]->GetName(), "first" + std::string(250, 'x'));
+  EXPECT_EQ(app.Users()[1]->GetName(), "third" + std::string(250, 'x'));
   EXPECT_EQ(app.GetCurrentFile(), w.noteFile("shared"));
 }
 

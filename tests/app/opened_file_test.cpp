@@ -39,12 +39,12 @@ TEST(OpenedFile, StartupLoadsTheNamedFileWithoutDiscoveryOrUsers) {
     AppWorld::writeNotes(w.named, {4, 5, 6});
     w.app.InitInstanceBeforeWindow(w.named);
     EXPECT_TRUE(w.app.IsOpenedDirectly());
-    EXPECT_TRUE(w.app.m_bFound);
+    EXPECT_TRUE(w.app.IsFound());
     EXPECT_EQ(w.app.GetCurrentFile(), w.named);
-    EXPECT_TRUE(w.app.m_users.empty());
-    EXPECT_TRUE(w.app.m_strLastSyncPath.empty()) << "no discovery";
+    EXPECT_TRUE(w.app.Users().empty());
+    EXPECT_TRUE(w.app.GetLastSyncPath().empty()) << "no discovery";
     EXPECT_EQ(w.recordIds(), (std::vector<std::int32_t>{4, 5, 6}));
-    EXPECT_EQ(w.app.m_nCurrentNote, 0);
+    EXPECT_EQ(w.app.CurrentNoteIndex(), 0);
     w.app.InitInstanceAfterWindow();
     EXPECT_TRUE(w.messages.messages().empty());
   }
@@ -56,7 +56,7 @@ TEST(OpenedFile, StartupMessagesNameTheFile) {
     TwoUsers w;
     w.app.InitInstanceBeforeWindow(w.named);
     EXPECT_EQ(w.messages.messages(), Strings{"Cannot Open Vobix Image File \"" + w.named + "\""});
-    EXPECT_EQ(w.app.m_nCurrentNote, -1);
+    EXPECT_EQ(w.app.CurrentNoteIndex(), -1);
     w.app.InitInstanceAfterWindow();
     EXPECT_EQ(w.messages.messages().size(), 1u) << "never that no notes were found";
   }
@@ -84,7 +84,7 @@ TEST(OpenedFile, TheWatchFollowsTheNamedFile) {
   AppWorld::writeNotes(w.named, {9, 1, 2, 3}, AppWorld::kT0 + 5);
   EXPECT_TRUE(w.app.OnIdle(0));
   EXPECT_EQ(w.recordIds(), (std::vector<std::int32_t>{9, 1, 2, 3}));
-  EXPECT_EQ(w.app.m_nCurrentRecordId, 2);
+  EXPECT_EQ(w.app.CurrentRecordId(), 2);
   EXPECT_EQ(w.window.repaints, 1);
   // Gone, then back: unchanged while missing, loaded again when it returns;
   // discovery never runs and the synced users stay out.
@@ -95,19 +95,19 @@ TEST(OpenedFile, TheWatchFollowsTheNamedFile) {
   w.app.OnIdle(0);
   EXPECT_EQ(w.recordIds(), (std::vector<std::int32_t>{7}));
   EXPECT_EQ(w.app.GetCurrentFile(), w.named);
-  EXPECT_TRUE(w.app.m_users.empty());
+  EXPECT_TRUE(w.app.Users().empty());
   EXPECT_EQ(w.messages.messages(), Strings{std::string(kNoteDeleted)});
 }
 
 TEST(OpenedFile, OpeningAfterASyncedStartLetsTheUsersGo) {
   TwoUsers w;
   w.app.InitInstanceBeforeWindow();
-  ASSERT_EQ(w.app.m_users.size(), 2u);
+  ASSERT_EQ(w.app.Users().size(), 2u);
   ASSERT_FALSE(w.app.IsOpenedDirectly());
   AppWorld::writeNotes(w.named, {3, 4});
   w.app.OpenNoteFile(w.named);
   EXPECT_TRUE(w.app.IsOpenedDirectly());
-  EXPECT_TRUE(w.app.m_users.empty());
+  EXPECT_TRUE(w.app.Users().empty());
   EXPECT_EQ(w.app.GetCurrentFile(), w.named);
   EXPECT_EQ(w.recordIds(), (std::vector<std::int32_t>{3, 4}));
 }

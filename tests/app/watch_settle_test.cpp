@@ -80,7 +80,7 @@ TEST(WatchSettle, InPlaceRewriteWithAPauseKeepsTheNoteAndSaysNothing) {
   w.idle(Watching::kSettleMs + 100);
   EXPECT_EQ(w.window.repaints, 1);
   EXPECT_EQ(w.messages.messages(), Strings{});
-  EXPECT_EQ(w.app.m_nCurrentNote, 7);
+  EXPECT_EQ(w.app.CurrentNoteIndex(), 7);
   EXPECT_EQ(w.app.NoteCount(), 8);
 }
 
@@ -96,7 +96,7 @@ TEST(WatchSettle, SmallChunksOverTwoSecondsAreLoadedOnceWhenDone) {
   w.idle(Watching::kSettleMs);
   EXPECT_EQ(w.window.repaints, 1);
   EXPECT_EQ(w.messages.messages(), Strings{});
-  EXPECT_EQ(w.app.m_nCurrentNote, 7);
+  EXPECT_EQ(w.app.CurrentNoteIndex(), 7);
 }
 
 TEST(WatchSettle, RewriteWithoutTheNoteOnShowSaysSoOnce) {
@@ -107,7 +107,7 @@ TEST(WatchSettle, RewriteWithoutTheNoteOnShowSaysSoOnce) {
   w.writeInPlace(bytes.substr(100), false);
   w.idle(3000);
   EXPECT_EQ(w.messages.messages(), Strings{std::string(kNoteDeleted)});
-  EXPECT_EQ(w.app.m_nCurrentNote, 0);
+  EXPECT_EQ(w.app.CurrentNoteIndex(), 0);
   EXPECT_EQ(w.window.repaints, 1);
 }
 
@@ -199,7 +199,7 @@ TEST(WatchSettle, AMissingNoteFileIsLoadedWhenItAppears) {
     w.idle(2000);
     EXPECT_EQ(w.messages.messages(), Strings{});
     EXPECT_EQ(w.window.repaints, 1);
-    EXPECT_EQ(w.app.m_nCurrentNote, 7);
+    EXPECT_EQ(w.app.CurrentNoteIndex(), 7);
   }
 }
 

@@ -33,29 +33,32 @@ struct Started : AppWorld {
 TEST(Selection, SelectByIndexAndByRecordId) {
   Started w({10, 20, 30, 40, 30});
   ASSERT_TRUE(w.messages.messages().empty());
-  ASSERT_EQ(w.app.m_nCurrentNote, 0);
+  ASSERT_EQ(w.app.CurrentNoteIndex(), 0);
   w.app.SelectNote(3);
-  EXPECT_EQ(w.app.m_nCurrentRecordId, 40);
+  EXPECT_EQ(w.app.CurrentRecordId(), 40);
   w.app.SelectNote(-1);
-  EXPECT_EQ(w.app.m_nCurrentNote, -1);
-  EXPECT_EQ(w.app.m_nCurrentRecordId, 40) << "selecting none keeps the last record id";
+  EXPECT_EQ(w.app.CurrentNoteIndex(), -1);
+  EXPECT_EQ(w.app.CurrentRecordId(), 40) << "selecting none keeps the last record id";
   EXPECT_EQ(w.app.CurrentNote(), nullptr);
 
   EXPECT_TRUE(w.app.SelectNoteByRecordId(30));
-  EXPECT_EQ(w.app.m_nCurrentNote, 2) << "the first of two notes with one id";
+  EXPECT_EQ(w.app.CurrentNoteIndex(), 2) << "the first of two notes with one id";
   EXPECT_FALSE(w.app.SelectNoteByRecordId(99));
-  EXPECT_EQ(w.app.m_nCurrentNote, 2);
+  EXPECT_EQ(w.app.CurrentNoteIndex(), 2);
 
   // Past the end selects nothing instead of reading beyond the store.
   w.app.SelectNote(5);
-  EXPECT_EQ(w.app.m_nCurrentNote, -1);
-  EXPECT_EQ(w.app.m_nCurrentRecordId, 30);
+  EXPECT_EQ(w.app.CurrentNoteIndex(), -1);
+  EXPECT_EQ(w.app.CurrentRecordId(), 30);
+  // An index left past the store is no note on show.
+  CVobixViewerAppTestAccess::SetCurrentNote(w.app, 5);
+  EXPECT_EQ(w.app.CurrentNote(), nullptr);
 
-  w.app.m_database.Clear();
+  CVobixViewerAppTestAccess::Database(w.app).Clear();
   w.app.SelectNote(-1);
-  w.app.m_nCurrentNote = 0;
+  CVobixViewerAppTestAccess::SetCurrentNote(w.app, 0);
   EXPECT_FALSE(w.app.SelectNoteByRecordId(30));
-  EXPECT_EQ(w.app.m_nCurrentNote, 0);
+  EXPECT_EQ(w.app.CurrentNoteIndex(), 0);
 }
 
 TEST(ChangeWatch, SameOrEarlierTimeIsNoChange) {
@@ -97,7 +100,7 @@ TEST(ChangeWatch, ReloadsALaterFile) {
     w.app.SelectNote(c.shown);
     w.rewrite(c.after, AppWorld::kT0 + 1, c.version);
     EXPECT_TRUE(w.app.OnIdle(0));
-    EXPECT_EQ(w.app.m_nCurrentNote, c.currentAfter);
+    EXPECT_EQ(w.app.CurrentNoteIndex(), c.currentAfter);
     EXPECT_EQ(w.messages.messages(), c.messages);
     EXPECT_EQ(w.window.repaints, 1);
     EXPECT_EQ(w.app.GetRecordedFileTime().ToU64(),
@@ -120,7 +123,7 @@ TEST(ChangeWatch, TooOldRecordAmongGoodOnesShowsFirstReadableNote) {
   ASSERT_TRUE(AppWorld::writeDb(w.noteFile("u0"), db, AppWorld::kT0 + 5));
   w.app.OnIdle(0);
   EXPECT_EQ(w.recordIds(), (std::vector<std::int32_t>{2, 3}));
-  EXPECT_EQ(w.app.m_nCurrentNote, 0);
+  EXPECT_EQ(w.app.CurrentNoteIndex(), 0);
   EXPECT_EQ(w.messages.messages(), Strings{LoadStatusText(LOAD_TOO_OLD)});
 }
 
@@ -153,8 +156,8 @@ TEST(ChangeWatch, FirstHotSyncWhileRunning) {
   w.writeUsers({{"u0", false}});
   w.writeRegistryFor("u0");
   for (long n = 0; n < 4; ++n) w.app.OnIdle(n % 2);
-  EXPECT_TRUE(w.app.m_bFound);
-  EXPECT_TRUE(w.app.m_users.empty());
+  EXPECT_TRUE(w.app.IsFound());
+  EXPECT_TRUE(w.app.Users().empty());
   EXPECT_TRUE(w.messages.messages().empty());
   EXPECT_EQ(w.window.repaints, 0);
 
@@ -163,7 +166,7 @@ TEST(ChangeWatch, FirstHotSyncWhileRunning) {
   EXPECT_EQ(w.userNames(), Strings{"u0"});
   EXPECT_EQ(w.app.GetCurrentFile(), w.noteFile("u0"));
   EXPECT_EQ(w.recordIds(), (std::vector<std::int32_t>{4, 5}));
-  EXPECT_EQ(w.app.m_nCurrentNote, 0);
+  EXPECT_EQ(w.app.CurrentNoteIndex(), 0);
   EXPECT_EQ(w.window.repaints, 1);
   EXPECT_TRUE(w.messages.messages().empty());
 
@@ -176,9 +179,9 @@ TEST(ChangeWatch, FirstHotSyncWhileRunning) {
 TEST(Startup, FirstRunUsesDefaultsAndExitWritesBoth) {
   AppWorld w;
   w.app.InitInstanceBeforeWindow();
-  EXPECT_EQ(w.app.m_nWidth, 341);
-  EXPECT_EQ(w.app.m_nHeight, 345);
-  EXPECT_FALSE(w.app.m_bFound);
+  EXPECT_EQ(w.app.WindowWidth(), 341);
+  EXPECT_EQ(w.app.WindowHeight(), 345);
+  EXPECT_FALSE(w.app.IsFound());
   EXPECT_TRUE(w.messages.messages().empty()) << "nothing before the window";
   w.app.InitInstanceAfterWindow();
   EXPECT_EQ(w.messages.messages(), Strings{std::string(kNoNotesFound)});
@@ -192,8 +195,8 @@ TEST(Startup, StoredSizesAreTakenAsTheyAre) {
   w.profile.values["Vobix! Viewer/StartupX"] = 100;
   w.profile.values["Vobix! Viewer/StartupY"] = 100;
   w.app.InitInstanceBeforeWindow();
-  EXPECT_EQ(w.app.m_nWidth, 100);
-  EXPECT_EQ(w.app.m_nHeight, 100);
+  EXPECT_EQ(w.app.WindowWidth(), 100);
+  EXPECT_EQ(w.app.WindowHeight(), 100);
 }
 
 TEST(Startup, DamagedLoadIsReportedAfterTheWindow) {
@@ -226,12 +229,11 @@ TEST(Startup, UnopenableNoteFileIsReportedBeforeTheWindowOnly) {
 
 TEST(Shutdown, FailedStartupXWriteStillWritesStartupY) {
   Started w({1, 2});
-  w.app.m_nWidth = 500;
-  w.app.m_nHeight = 400;
+  w.app.SetWindowSize(500, 400);
   w.profile.failing.insert("Vobix! Viewer/StartupX");
   EXPECT_EQ(w.app.ExitInstance(3), 3);
-  EXPECT_TRUE(w.app.m_database.m_notes.empty());
-  EXPECT_TRUE(w.app.m_users.empty());
+  EXPECT_EQ(w.app.NoteCount(), 0);
+  EXPECT_TRUE(w.app.Users().empty());
   EXPECT_EQ(w.profile.writes, (Strings{"Vobix! Viewer/StartupX", "Vobix! Viewer/StartupY"}));
   EXPECT_EQ(w.profile.values["Vobix! Viewer/StartupY"], 400);
   EXPECT_EQ(w.messages.messages(), Strings{"Failed to write startup x"});

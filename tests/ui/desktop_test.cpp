@@ -67,7 +67,7 @@ TEST(DesktopKeys, SpaceBackspaceAndTheWheelStepThroughTheNotes) {
     } else {
       QTest::keyClick(w.frame.get(), s.key);
     }
-    EXPECT_EQ(app.m_nCurrentNote, s.expected);
+    EXPECT_EQ(app.CurrentNoteIndex(), s.expected);
   }
   EXPECT_TRUE(w.frame->view()->lastFit().has_value());
   EXPECT_TRUE(w.world.messages.messages().empty());
@@ -160,11 +160,10 @@ TEST(DesktopKeys, MenusShowTheKeyBesideEachItemThatHasOne) {
   for (const CommandSpec& command : CommandTable()) {
     if (*command.keyHint == '\0') continue;
     bool reaches = false;
-    for (const auto& table : {AcceleratorTable(), DesktopKeyTable()}) {
-      for (const AcceleratorSpec& key : table) {
-        reaches = reaches || (key.command == command.id &&
-                              QKeySequence(QString::fromLatin1(key.keys)) ==
-                                  QKeySequence(QString::fromLatin1(command.keyHint)));
+    for (const auto& keys : {command.keys, command.enabledKeys}) {
+      for (const char* key : keys) {
+        reaches = reaches ||
+                  QKeySequence(QString::fromLatin1(key)) == QKeySequence(QString::fromLatin1(command.keyHint));
       }
     }
     EXPECT_TRUE(reaches) << command.keyHint;
@@ -193,7 +192,7 @@ TEST(OpenedFileFrame, ADroppedFileOpensWithoutTheUserBar) {
   FrameWorld w;
   w.Start({{"Zoe", FrameWorld::Ids(4)}, {"Adam", FrameWorld::Ids(3)}}, "Zoe");
   ASSERT_TRUE(w.ok);
-  ASSERT_NE(w.frame->userBar(), nullptr);
+  ASSERT_NE(w.frame->dlgBar(), nullptr);
   EXPECT_EQ(w.frame->windowTitle(), QStringLiteral("Vobix! Viewer"));
   const std::string copy = w.world.dir / "from the old PC/VobixNotes.dat";
   AppWorld::writeNotes(copy, {21, 22});
@@ -218,8 +217,8 @@ TEST(OpenedFileFrame, ADroppedFileOpensWithoutTheUserBar) {
   CVobixViewerApp& app = w.world.app;
   EXPECT_EQ(app.GetCurrentFile(), copy);
   EXPECT_EQ(app.NoteCount(), 2);
-  EXPECT_EQ(app.m_nCurrentNote, 0);
-  EXPECT_FALSE(w.frame->userBar()->isVisible());
+  EXPECT_EQ(app.CurrentNoteIndex(), 0);
+  EXPECT_FALSE(w.frame->dlgBar()->isVisible());
   EXPECT_EQ(w.frame->windowTitle(), QStringLiteral("Vobix! Viewer - VobixNotes.dat"));
   EXPECT_TRUE(w.frame->view()->lastFit().has_value());
   EXPECT_TRUE(w.world.messages.messages().empty());
@@ -261,7 +260,7 @@ TEST(OpenedFileFrame, AFileNamedAtStartupTitlesTheWindowAndHasNoUserBar) {
   CMainFrame frame(world.app);
   frame.LoadFrame();
   EXPECT_EQ(frame.windowTitle(), QStringLiteral("Vobix! Viewer - VobixNotes.dat"));
-  EXPECT_EQ(frame.userBar(), nullptr);
+  EXPECT_EQ(frame.dlgBar(), nullptr);
   frame.UpdateCommandStates();
   EXPECT_EQ(frame.notePane()->text(), QStringLiteral(" Note 1 Of 3 "));
 }

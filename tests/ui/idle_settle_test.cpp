@@ -118,7 +118,7 @@ TEST(IdleSettle, InPlaceRewritesAreLoadedOnceSettled) {
     EXPECT_LT(sinceWritten.elapsed(), CVobixViewerApp::kDefaultSettleMs + 1500);
     EXPECT_EQ(w.world.messages.messages(), c.said);
     EXPECT_EQ(app.NoteCount(), static_cast<int>(c.ids.size()));
-    EXPECT_EQ(app.m_nCurrentNote, c.said.empty() ? 7 : 0);
+    EXPECT_EQ(app.CurrentNoteIndex(), c.said.empty() ? 7 : 0);
   }
 }
 
@@ -148,7 +148,7 @@ TEST(IdleSettle, ANoteFileInAFolderMadeLaterComesUpWithoutInput) {
     }
     CVobixViewerApp& app = w.world.app;
     w.world.messages.clear();
-    IdleDriver idle(app, w.frame.get());
+    IdleDriver idle(app, w.frame.get(), IdleDriver::kLookoutMs / 20);
     std::thread hotSync([&] {
       std::this_thread::sleep_for(milliseconds(300));
       AppWorld::writeNotes(file + ".part", {1, 2, 3, 43}, AppWorld::kT0 + 600);

@@ -45,7 +45,7 @@ TEST(MainFrame, KeysReachTheNoteCommands) {
   };
   for (const Step& s : steps) {
     QTest::keyClick(w.frame.get(), s.key);
-    EXPECT_EQ(app.m_nCurrentNote, s.expected) << "after key " << s.key;
+    EXPECT_EQ(app.CurrentNoteIndex(), s.expected) << "after key " << s.key;
   }
   EXPECT_EQ(PaneText(*w.frame), QStringLiteral(" Note 12 Of 12 "));
   // The view repainted after the keys: the note is on show.
@@ -129,14 +129,14 @@ TEST(MainFrame, MovingCommandsSelectAsTheTableSays) {
   CVobixViewerApp& app = w.world.app;
   app.SelectNote(2);
   w.frame->OnNotesLast();
-  EXPECT_EQ(app.m_nCurrentNote, 11);
-  EXPECT_EQ(app.m_nCurrentRecordId, 12);
+  EXPECT_EQ(app.CurrentNoteIndex(), 11);
+  EXPECT_EQ(app.CurrentRecordId(), 12);
   w.frame->OnNotesNext();
-  EXPECT_EQ(app.m_nCurrentNote, 11);
+  EXPECT_EQ(app.CurrentNoteIndex(), 11);
   app.SelectNote(-1);  // no current note: Prev and First do nothing
   w.frame->OnNotesPrev();
   w.frame->OnNotesFirst();
-  EXPECT_EQ(app.m_nCurrentNote, -1);
+  EXPECT_EQ(app.CurrentNoteIndex(), -1);
   EXPECT_FALSE(w.frame->view()->lastFit().has_value());
 }
 
@@ -144,7 +144,7 @@ TEST(MainFrame, UserBarOnlyWithTwoOrMoreUsers) {
   {
     FrameWorld one;
     one.Start({{"Zoe", FrameWorld::Ids(2)}}, "Zoe");
-    EXPECT_EQ(one.frame->userBar(), nullptr);
+    EXPECT_EQ(one.frame->dlgBar(), nullptr);
     EXPECT_EQ(one.frame->userCombo(), nullptr);
     EXPECT_TRUE(one.frame->toolBar()->isVisible());
   }
@@ -158,8 +158,8 @@ TEST(MainFrame, UserBarOnlyWithTwoOrMoreUsers) {
   EXPECT_EQ(combo.itemText(1), QStringLiteral("Zoe"));
   EXPECT_EQ(combo.itemData(1).toInt(), 0);
   EXPECT_EQ(combo.currentText(), QStringLiteral("Zoe"));
-  EXPECT_TRUE(two.frame->userBar()->isVisible());
-  const auto* label = two.frame->userBar()->findChild<QLabel*>(QStringLiteral("userLabel"));
+  EXPECT_TRUE(two.frame->dlgBar()->isVisible());
+  const auto* label = two.frame->dlgBar()->findChild<QLabel*>(QStringLiteral("userLabel"));
   ASSERT_NE(label, nullptr);
   EXPECT_EQ(label->text(), QStringLiteral("For User:"));
 }
@@ -202,7 +202,7 @@ TEST(MainFrame, UserSwitchLoadsTheChosenUsersNotes) {
   combo.setCurrentIndex(combo.findText(QStringLiteral("Adam")));
   EXPECT_EQ(app.GetCurrentFile(), w.world.noteFile("Adam"));
   EXPECT_EQ(app.NoteCount(), 3);
-  EXPECT_EQ(app.m_nCurrentNote, 0);
+  EXPECT_EQ(app.CurrentNoteIndex(), 0);
   EXPECT_EQ(PaneText(*w.frame), QStringLiteral(" Note 1 Of 3 "));
   EXPECT_TRUE(w.world.messages.messages().empty());
   EXPECT_TRUE(w.frame->view()->lastFit().has_value());
@@ -217,7 +217,7 @@ TEST(MainFrame, UserSwitchLoadsTheChosenUsersNotes) {
   ASSERT_EQ(w.world.messages.messages().size(), 1u);
   EXPECT_EQ(w.world.messages.messages()[0], LoadStatusText(LOAD_TOO_OLD));
   EXPECT_EQ(app.NoteCount(), 1);
-  EXPECT_EQ(app.m_nCurrentNote, 0);
+  EXPECT_EQ(app.CurrentNoteIndex(), 0);
 
   // A user whose file has gone: the open message and a blank view.
   w.world.messages.clear();
@@ -225,7 +225,7 @@ TEST(MainFrame, UserSwitchLoadsTheChosenUsersNotes) {
   combo.setCurrentIndex(combo.findText(QStringLiteral("Adam")));
   ASSERT_EQ(w.world.messages.messages().size(), 1u);
   EXPECT_NE(w.world.messages.messages()[0].find("Cannot Open"), std::string::npos);
-  EXPECT_EQ(app.m_nCurrentNote, -1);
+  EXPECT_EQ(app.CurrentNoteIndex(), -1);
   EXPECT_FALSE(w.frame->view()->lastFit().has_value());
 }
 
@@ -251,19 +251,18 @@ TEST(MainFrame, DragMinimumMovesRightAndBottomEdges) {
   w.Start({{"Zoe", FrameWorld::Ids(1)}}, "Zoe");
   CVobixViewerApp& app = w.world.app;
   w.frame->OnUserResized(QSize(339, 400));  // corrected, nothing stored
-  EXPECT_EQ(app.m_nWidth, CVobixViewerApp::kDefaultWidth);
-  EXPECT_EQ(app.m_nHeight, CVobixViewerApp::kDefaultHeight);
+  EXPECT_EQ(app.WindowWidth(), CVobixViewerApp::kDefaultWidth);
+  EXPECT_EQ(app.WindowHeight(), CVobixViewerApp::kDefaultHeight);
   EXPECT_EQ(w.frame->size(), QSize(341, 400));
   w.frame->OnUserResized(QSize(640, 480));  // kept as the size left
-  EXPECT_EQ(app.m_nWidth, 640);
-  EXPECT_EQ(app.m_nHeight, 480);
+  EXPECT_EQ(app.WindowWidth(), 640);
+  EXPECT_EQ(app.WindowHeight(), 480);
 }
 
 TEST(MainFrame, SizeSettingsOpenTheWindowAsTheyAre) {
   for (const QSize size : {QSize(341, 345), QSize(200, 200), QSize(100, 100)}) {
     AppWorld world;
-    world.app.m_nWidth = size.width();
-    world.app.m_nHeight = size.height();
+    world.app.SetWindowSize(size.width(), size.height());
     CMainFrame frame(world.app);
     frame.LoadFrame();
     EXPECT_EQ(frame.size(), size);

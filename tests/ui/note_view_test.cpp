@@ -94,15 +94,15 @@ TEST_F(ViewTest, BlankWithoutLocationOrCurrentNote) {
   CNoteView view(world.app, nullptr);
   Paint(view, 400, 400);
   EXPECT_TRUE(view.lastFit().has_value());
-  world.app.m_bFound = false;
+  CVobixViewerAppTestAccess::SetFound(world.app, false);
   Paint(view, 400, 400);
   EXPECT_FALSE(view.lastFit().has_value());
-  world.app.m_bFound = true;
+  CVobixViewerAppTestAccess::SetFound(world.app, true);
   world.app.SelectNote(-1);
   Paint(view, 400, 400);
   EXPECT_FALSE(view.lastFit().has_value());
   // An index past the store shows nothing rather than reading past it.
-  world.app.m_nCurrentNote = 5;
+  CVobixViewerAppTestAccess::SetCurrentNote(world.app, 5);
   Paint(view, 400, 400);
   EXPECT_FALSE(view.lastFit().has_value());
 }
@@ -119,8 +119,8 @@ TEST(NoteView, ErasesWhatTheNextNoteDoesNotCover) {
   world.writeRegistryFor("Zoe");
   world.app.InitInstanceBeforeWindow();
   ASSERT_EQ(world.app.NoteCount(), 2);
-  EXPECT_TRUE(CNoteView::CoversDrawingArea(*world.app.m_database.m_notes[0], 2));
-  EXPECT_FALSE(CNoteView::CoversDrawingArea(*world.app.m_database.m_notes[1], 2));
+  EXPECT_TRUE(CNoteView::CoversDrawingArea(*CVobixViewerAppTestAccess::Database(world.app).m_notes[0], 2));
+  EXPECT_FALSE(CNoteView::CoversDrawingArea(*CVobixViewerAppTestAccess::Database(world.app).m_notes[1], 2));
 
   CNoteView view(world.app, nullptr);
   view.resize(400, 400);
@@ -239,7 +239,7 @@ TEST(IdleDriver, ReloadsWhenTheLoopIsAboutToWaitAndWatchesTheFile) {
   AppWorld::writeNotes(w.world.noteFile("Zoe"), {10, 11, 1, 2, 3}, AppWorld::kT0 + 60);
   RunLoop(50);
   EXPECT_EQ(app.NoteCount(), 5);
-  EXPECT_EQ(app.m_nCurrentNote, 4);
+  EXPECT_EQ(app.CurrentNoteIndex(), 4);
   EXPECT_EQ(w.frame->notePane()->text(), QStringLiteral(" Note 5 Of 5 "));
   EXPECT_TRUE(w.world.messages.messages().empty());
   // Replaced by a rename: watched again.
@@ -278,8 +278,9 @@ TEST(IdleDriver, FirstHotSyncIsSeenWithoutInput) {
   // idle window.
   AppWorld world;
   world.app.InitInstanceBeforeWindow();
-  ASSERT_FALSE(world.app.m_bFound);
-  IdleDriver idle(world.app, nullptr);
+  ASSERT_FALSE(world.app.IsFound());
+  // A short lookout: the test need not wait out the viewer's own period.
+  IdleDriver idle(world.app, nullptr, IdleDriver::kLookoutMs / 20);
   EXPECT_TRUE(idle.lookout().isActive());
 
   QEventLoop loop;

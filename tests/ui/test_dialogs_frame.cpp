@@ -46,7 +46,7 @@ TEST(FrameCommands, CtrlCPutsTheCurrentBitmapOnTheClipboard) {
   QTest::keyClick(w.frame.get(), Qt::Key_C, Qt::ControlModifier);
   const QByteArray bmp = QApplication::clipboard()->mimeData()->data(QStringLiteral("image/bmp"));
   const std::vector<std::uint8_t> expected =
-      w.world.app.m_database.m_notes[0]->FirstBitmap()->BmpFileBytes();
+      CVobixViewerAppTestAccess::Database(w.world.app).m_notes[0]->FirstBitmap()->BmpFileBytes();
   EXPECT_EQ(std::vector<std::uint8_t>(bmp.begin(), bmp.end()), expected);
 
   // A note without a bitmap leaves the clipboard as it was.

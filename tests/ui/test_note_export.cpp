@@ -44,6 +44,7 @@ using testing_ui::kNoteEmpty;
 using testing_ui::kNoteNoBitmap;
 using testing_ui::kNoteTwoBitmaps;
 using testing_ui::MakeExportDatabase;
+using testing_ui::NoteAt;
 
 namespace fs = std::filesystem;
 
@@ -97,8 +98,8 @@ class SaveAsTest : public ::testing::Test {
 
 TEST_F(SaveAsTest, SuggestsTheNotePositionInTheName) {
   dialog.answer = std::nullopt;  // cancelled: nothing else happens
-  SaveCurrentNoteBitmap(*database, kNoteDepth8, dialog, messages);
-  SaveCurrentNoteBitmap(*database, kNoteDepth1, dialog, messages);
+  SaveCurrentNoteBitmap(NoteAt(*database, kNoteDepth8), kNoteDepth8, dialog, messages);
+  SaveCurrentNoteBitmap(NoteAt(*database, kNoteDepth1), kNoteDepth1, dialog, messages);
   EXPECT_EQ(dialog.suggested, (std::vector<std::string>{"Vobix!_1.bmp", "Vobix!_5.bmp"}));
   EXPECT_TRUE(messages.messages().empty());
   EXPECT_TRUE(fs::is_empty(dir.path()));
@@ -108,10 +109,10 @@ TEST_F(SaveAsTest, NothingToSaveOpensNoDialogAndSaysNothing) {
   const int indexes[] = {kNoteNoBitmap, kNoteEmpty, -1, 5, 1000};
   for (int index : indexes) {
     SCOPED_TRACE(index);
-    SaveCurrentNoteBitmap(*database, index, dialog, messages);
+    SaveCurrentNoteBitmap(NoteAt(*database, index), index, dialog, messages);
   }
   CVobixDatabase empty;
-  SaveCurrentNoteBitmap(empty, 0, dialog, messages);
+  SaveCurrentNoteBitmap(NoteAt(empty, 0), 0, dialog, messages);
   EXPECT_TRUE(dialog.suggested.empty());
   EXPECT_TRUE(messages.messages().empty());
 }
@@ -129,7 +130,7 @@ TEST_F(SaveAsTest, ExtensionDecidesWhetherTheFileIsWritten) {
     SCOPED_TRACE(c.typed);
     messages.clear();
     dialog.answer = (dir.path() / c.typed).string();
-    SaveCurrentNoteBitmap(*database, kNoteDepth8, dialog, messages);
+    SaveCurrentNoteBitmap(NoteAt(*database, kNoteDepth8), kNoteDepth8, dialog, messages);
     if (c.written != nullptr) {
       EXPECT_TRUE(messages.messages().empty());
       EXPECT_EQ(ReadFileBytes(dir.path() / c.written), FirstBitmapOf(kNoteDepth8).BmpFileBytes());
@@ -143,7 +144,7 @@ TEST_F(SaveAsTest, ExtensionDecidesWhetherTheFileIsWritten) {
   fs::create_directory(dir.path() / "my.notes");
   messages.clear();
   dialog.answer = (dir.path() / "my.notes" / "plain").string();
-  SaveCurrentNoteBitmap(*database, kNoteDepth8, dialog, messages);
+  SaveCurrentNoteBitmap(NoteAt(*database, kNoteDepth8), kNoteDepth8, dialog, messages);
   EXPECT_TRUE(messages.messages().empty());
   EXPECT_TRUE(fs::exists(dir.path() / "my.notes" / "plain.bmp"));
 }
@@ -162,7 +163,7 @@ TEST_F(SaveAsTest, ReplacesALongerFileWithExactlyBfSizeBytes) {
     SCOPED_TRACE(c.note);
     std::ofstream(target, std::ios::binary) << std::string(50000, 'x');
     dialog.answer = target.string();
-    SaveCurrentNoteBitmap(*database, c.note, dialog, messages);
+    SaveCurrentNoteBitmap(NoteAt(*database, c.note), c.note, dialog, messages);
     EXPECT_TRUE(messages.messages().empty());
     const std::vector<std::uint8_t> file = ReadFileBytes(target);
     ASSERT_GE(file.size(), 14u);
@@ -177,7 +178,7 @@ TEST_F(SaveAsTest, ReplacesALongerFileWithExactlyBfSizeBytes) {
 
 TEST_F(SaveAsTest, OnlyTheFirstOfTwoBitmapsIsSaved) {
   dialog.answer = (dir.path() / "first.bmp").string();
-  SaveCurrentNoteBitmap(*database, kNoteTwoBitmaps, dialog, messages);
+  SaveCurrentNoteBitmap(NoteAt(*database, kNoteTwoBitmaps), kNoteTwoBitmaps, dialog, messages);
   const std::vector<std::uint8_t> file = ReadFileBytes(dir.path() / "first.bmp");
   EXPECT_EQ(file, FirstBitmapOf(kNoteTwoBitmaps).BmpFileBytes());
   ASSERT_GE(file.size(), 26u);
@@ -235,7 +236,7 @@ TEST_F(SaveAsTest, UnwritableFolderGetsTheFileWrittenInPlace) {
     GTEST_SKIP() << "no way to make a folder unwritable here";
   }
   dialog.answer = target.string();
-  SaveCurrentNoteBitmap(*database, kNoteDepth8, dialog, messages);
+  SaveCurrentNoteBitmap(NoteAt(*database, kNoteDepth8), kNoteDepth8, dialog, messages);
   MakeFolderWritable(folder, immutable);
   EXPECT_TRUE(messages.messages().empty());
   EXPECT_TRUE(ReadFileBytes(target) == FirstBitmapOf(kNoteDepth8).BmpFileBytes());
@@ -357,7 +358,7 @@ TEST(CopyTest, ClipboardFailuresAreShownAndTheClipboardIsClosed) {
     FakeClipboard clipboard;
     clipboard.failAt = c.failAt;
     CollectingMessageSink messages;
-    CopyCurrentNoteBitmap(*database, kNoteTwoBitmaps, clipboard, messages);
+    CopyCurrentNoteBitmap(NoteAt(*database, kNoteTwoBitmaps), clipboard, messages);
     EXPECT_EQ(clipboard.calls, c.calls);
     EXPECT_EQ(messages.messages(), c.messages);
     if (c.failAt == FailAt::kNothing) {
@@ -375,7 +376,7 @@ TEST(CopyTest, NothingToCopyLeavesTheClipboardAlone) {
     SCOPED_TRACE(index);
     FakeClipboard clipboard;
     CollectingMessageSink messages;
-    CopyCurrentNoteBitmap(*database, index, clipboard, messages);
+    CopyCurrentNoteBitmap(NoteAt(*database, index), clipboard, messages);
     EXPECT_TRUE(clipboard.calls.empty());
     EXPECT_TRUE(messages.messages().empty());
   }
@@ -385,7 +386,7 @@ TEST(QtClipboardTest, OffersTheBmpFileBytesAndAnImage) {
   const auto database = MakeExportDatabase();
   QtClipboard clipboard;
   CollectingMessageSink messages;
-  CopyCurrentNoteBitmap(*database, kNoteDepth8, clipboard, messages);
+  CopyCurrentNoteBitmap(NoteAt(*database, kNoteDepth8), clipboard, messages);
   EXPECT_TRUE(messages.messages().empty());
 
   const CVobixBitmap& bitmap = *database->m_notes[kNoteDepth8]->FirstBitmap();
@@ -437,7 +438,7 @@ TEST(QtClipboardTest, EveryDepthGoesOnAsABmpAndAPngThatReadBackWithItsColours) {
     SCOPED_TRACE(::testing::Message() << "depth " << c.depth << " table " << c.table.size());
     QtClipboard clipboard;
     CollectingMessageSink messages;
-    CopyCurrentNoteBitmap(database, static_cast<int>(i), clipboard, messages);
+    CopyCurrentNoteBitmap(NoteAt(database, static_cast<int>(i)), clipboard, messages);
     EXPECT_TRUE(messages.messages().empty());
     const QMimeData* held = QGuiApplication::clipboard()->mimeData();
     ASSERT_NE(held, nullptr);
@@ -482,7 +483,7 @@ TEST(QtClipboardTest, NoteWithoutBitmapKeepsWhatTheClipboardHeld) {
   QGuiApplication::clipboard()->setText(QStringLiteral("kept"));
   QtClipboard clipboard;
   CollectingMessageSink messages;
-  CopyCurrentNoteBitmap(*database, kNoteNoBitmap, clipboard, messages);
+  CopyCurrentNoteBitmap(NoteAt(*database, kNoteNoBitmap), clipboard, messages);
   EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("kept"));
   EXPECT_FALSE(QGuiApplication::clipboard()->mimeData()->hasFormat(QStringLiteral("image/bmp")));
   EXPECT_TRUE(messages.messages().empty());

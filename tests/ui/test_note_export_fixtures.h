@@ -48,4 +48,11 @@ inline std::unique_ptr<CVobixDatabase> MakeExportDatabase() {
   return database;
 }
 
+// The note at index, or null past either end of the store: what the
+// application object gives the commands as the note on show.
+inline CVobixNote* NoteAt(const CVobixDatabase& database, int index) {
+  if (index < 0 || static_cast<std::size_t>(index) >= database.m_notes.size()) return nullptr;
+  return database.m_notes[static_cast<std::size_t>(index)].get();
+}
+
 }  // namespace vobix::testing_ui

@@ -58,7 +58,7 @@ TEST(ClipboardUnderX, AnotherProcessReadsTheBmpBytes) {
       ExportFormat::kPng, 1, &expectedPng, &error));
   QtClipboard clipboard;
   CollectingMessageSink messages;
-  CopyCurrentNoteBitmap(*database, testing_ui::kNoteDepth8, clipboard, messages);
+  CopyCurrentNoteBitmap(testing_ui::NoteAt(*database, testing_ui::kNoteDepth8), clipboard, messages);
   ASSERT_TRUE(messages.messages().empty());
   // The clipboard holds its own copy: the notes may go away.
   database->Clear();

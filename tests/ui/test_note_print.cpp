@@ -31,6 +31,7 @@ namespace {
 using testing_ui::kNoteDepth1;
 using testing_ui::kNoteDepth8;
 using testing_ui::kNoteNoBitmap;
+using testing_ui::NoteAt;
 using testing_ui::MakeExportDatabase;
 
 // Records the drawing calls.
@@ -113,9 +114,9 @@ TEST(PrintTest, NoCurrentNoteShowsNoDialog) {
   JobLog log;
   FakeChooser chooser(log);
   CollectingMessageSink messages;
-  PrintCurrentNote(empty, 0, chooser, messages);
-  PrintCurrentNote(*database, -1, chooser, messages);
-  PrintCurrentNote(*database, 5, chooser, messages);
+  PrintCurrentNote(NoteAt(empty, 0), chooser, messages);
+  PrintCurrentNote(NoteAt(*database, -1), chooser, messages);
+  PrintCurrentNote(NoteAt(*database, 5), chooser, messages);
   EXPECT_EQ(chooser.asked, 0);
   EXPECT_TRUE(messages.messages().empty());
 }
@@ -149,7 +150,7 @@ TEST(PrintTest, OutcomesOfTheDialogAndThePrinter) {
     chooser.docOk = c.docOk;
     chooser.pageOk = c.pageOk;
     CollectingMessageSink messages;
-    PrintCurrentNote(*database, kNoteDepth8, chooser, messages);
+    PrintCurrentNote(NoteAt(*database, kNoteDepth8), chooser, messages);
     EXPECT_EQ(chooser.asked, 1);
     EXPECT_EQ(log.calls, c.calls);
     EXPECT_EQ(messages.messages(), c.messages);
@@ -167,7 +168,7 @@ TEST(PrintTest, DrawsTheNoteAtThePrinterScaleAndOrigin) {
   chooser.width = 1200;
   chooser.height = 1000;  // scale 6 at (120, 192)
   CollectingMessageSink messages;
-  PrintCurrentNote(*database, kNoteDepth8, chooser, messages);
+  PrintCurrentNote(NoteAt(*database, kNoteDepth8), chooser, messages);
   EXPECT_EQ(log.dc.calls,
             (std::vector<std::string>{"MoveTo 119,191", "LineTo 119,936", "LineTo 1080,936",
                                       "LineTo 1080,191", "LineTo 119,191",
@@ -177,7 +178,7 @@ TEST(PrintTest, DrawsTheNoteAtThePrinterScaleAndOrigin) {
   // A note without bitmaps prints its frame ring only.
   JobLog frameOnly;
   FakeChooser second(frameOnly);
-  PrintCurrentNote(*database, kNoteNoBitmap, second, messages);
+  PrintCurrentNote(NoteAt(*database, kNoteNoBitmap), second, messages);
   ASSERT_EQ(frameOnly.dc.calls.size(), 5u);
   EXPECT_EQ(frameOnly.dc.calls[0], "MoveTo 1839,223");
   EXPECT_TRUE(messages.messages().empty());
@@ -257,7 +258,7 @@ TEST(PrintToPdfTest, RingBlocksAndPlaceOnThePage) {
   PdfChooser chooser(std::move(printer));
   auto database = MakeExportDatabase();
   CollectingMessageSink messages;
-  PrintCurrentNote(*database, kNoteDepth1, chooser, messages);
+  PrintCurrentNote(NoteAt(*database, kNoteDepth1), chooser, messages);
   ASSERT_TRUE(messages.messages().empty());
 
   QFile file(pdf);
@@ -443,7 +444,7 @@ TEST(QtPrintDialogChooserTest, PrintedNoteIsItsWidthAtThreeHundredDpi) {
   auto database = MakeExportDatabase();
   QtPrintDialogChooser chooser(nullptr);
   CollectingMessageSink messages;
-  PrintCurrentNote(*database, kNoteDepth1, chooser, messages);
+  PrintCurrentNote(NoteAt(*database, kNoteDepth1), chooser, messages);
   ASSERT_TRUE(messages.messages().empty());
 
   constexpr int kRasterDpi = 150;

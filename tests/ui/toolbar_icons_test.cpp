@@ -127,7 +127,11 @@ TEST(ToolbarIcons, DisabledButtonsDifferFromEnabledOnesInLightAndDarkPalettes) {
 
       // Where the enabled picture is, most of its pixels look clearly
       // otherwise when disabled.
-      const CommandSpec* command = FindCommand(id);
+      const CommandSpec* command = nullptr;
+      for (const CommandSpec& row : CommandTable()) {
+        if (row.id == id) command = &row;
+      }
+      ASSERT_NE(command, nullptr);
       const QImage own = ToolbarPicture(command->builtInImage, DeviceIconSize(*button));
       const std::optional<QPoint> at = Find(enabled, own);
       ASSERT_TRUE(at);

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "app/vobix_viewer_app.h"
+
+namespace vobix {
+
+// The application object's state, for tests that set up what the commands
+// never make (an index past the store, a location not found) or read the
+// store itself.
+struct CVobixViewerAppTestAccess {
+  static CVobixDatabase& Database(CVobixViewerApp& app) { return app.m_database; }
+  static const CVobixDatabase& Database(const CVobixViewerApp& app) { return app.m_database; }
+  static void SetCurrentNote(CVobixViewerApp& app, int index) { app.m_nCurrentNote = index; }
+  static void SetFound(CVobixViewerApp& app, bool found) { app.m_bFound = found; }
+};
+
+}  // namespace vobix
