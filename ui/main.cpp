@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 #include <system_error>
@@ -67,12 +68,9 @@ int CheckSetup() {
   return std::fflush(stdout) == 0 ? status : 1;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  // The command line is read before Qt sees it, so that --help, --version and
-  // a wrong option work without a display.
-  const vobix::CommandLine line = vobix::ParseCommandLine(argc, argv);
+// --help, --version, a wrong command line and --check-setup, which need no
+// display: their exit status, or nullopt to run the viewer.
+std::optional<int> RunWithoutWindow(const vobix::CommandLine& line) {
   switch (line.action) {
     case vobix::CommandAction::kHelp:
       std::fputs(vobix::UsageText(kProgram).c_str(), stdout);
@@ -88,6 +86,44 @@ int main(int argc, char** argv) {
     case vobix::CommandAction::kRun:
       break;
   }
+  return std::nullopt;
+}
+
+// The main window over the started application object, the idle driver and
+// the event loop; returns the loop's exit code.
+int RunMainWindow(vobix::CVobixViewerApp& app, vobix::MessageBoxSink& messages) {
+  vobix::CMainFrame frame(app);
+  app.SetMainWindow(&frame);
+  frame.LoadFrame();
+  // In the middle of the screen, where a window manager that places
+  // windows itself may still move it; without one it would sit in the
+  // corner, and the message boxes centred over it half off the screen.
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    QRect placed(QPoint(), frame.size());
+    placed.moveCenter(screen->availableGeometry().center());
+    frame.move(placed.topLeft());
+  }
+  frame.show();
+  // Without a window manager nothing else gives the window the focus.
+  frame.activateWindow();
+  frame.raise();
+  messages.SetParent(&frame);
+  vobix::IdleDriver idle(app, &frame);
+  // At most one message, over the window.
+  app.InitInstanceAfterWindow();
+  const int loopExitCode = QApplication::exec();
+  messages.SetParent(nullptr);
+  app.SetMainWindow(nullptr);
+  return loopExitCode;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The command line is read before Qt sees it, so that --help, --version and
+  // a wrong option work without a display.
+  const vobix::CommandLine line = vobix::ParseCommandLine(argc, argv);
+  if (const std::optional<int> status = RunWithoutWindow(line)) return *status;
 
   if (!DisplayAvailable()) {
     std::fputs("vobix-viewer: no display to show the window on (neither DISPLAY nor "
@@ -112,32 +148,7 @@ int main(int argc, char** argv) {
   // before any window exists.
   app.InitInstanceBeforeWindow(NoteFileArgument(line));
   ApplySettleOverride(app);
-
-  int loopExitCode = 0;
-  {
-    vobix::CMainFrame frame(app);
-    app.SetMainWindow(&frame);
-    frame.LoadFrame();
-    // In the middle of the screen, where a window manager that places
-    // windows itself may still move it; without one it would sit in the
-    // corner, and the message boxes centred over it half off the screen.
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-      QRect placed(QPoint(), frame.size());
-      placed.moveCenter(screen->availableGeometry().center());
-      frame.move(placed.topLeft());
-    }
-    frame.show();
-    // Without a window manager nothing else gives the window the focus.
-    frame.activateWindow();
-    frame.raise();
-    messages.SetParent(&frame);
-    vobix::IdleDriver idle(app, &frame);
-    // At most one message, over the window.
-    app.InitInstanceAfterWindow();
-    loopExitCode = QApplication::exec();
-    messages.SetParent(nullptr);
-    app.SetMainWindow(nullptr);
-  }
+  const int loopExitCode = RunMainWindow(app, messages);
   // Notes and users freed, the size settings written.
   return app.ExitInstance(loopExitCode);
 }
