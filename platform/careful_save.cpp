@@ -4,6 +4,7 @@
 #include <sys/random.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -56,18 +57,57 @@ bool sameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-bool writeAllAt(int fd, std::span<const std::uint8_t> bytes, off_t offset) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::pwrite(fd, bytes.data(), bytes.size(), offset);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
+// Writes the parts one after another from the start of the file, all in one
+// call where the system takes them whole. Returns the part a failed write
+// stopped in, or nothing.
+std::optional<std::size_t> writeParts(int fd, Parts parts) {
+  constexpr std::size_t kMaxVectors = 16;
+  std::size_t part = 0;
+  std::size_t within = 0;  // bytes of `part` already written
+  off_t offset = 0;
+  while (part < parts.size()) {
+    if (within == parts[part].size()) {
+      ++part;
+      within = 0;
+      continue;
     }
-    if (n == 0) return false;
-    bytes = bytes.subspan(static_cast<std::size_t>(n));
+    iovec vectors[kMaxVectors];
+    int count = 0;
+    for (std::size_t i = part; i < parts.size() && count < static_cast<int>(kMaxVectors); ++i) {
+      const std::size_t from = i == part ? within : 0;
+      if (parts[i].size() == from) continue;
+      vectors[count++] = {const_cast<std::uint8_t*>(parts[i].data() + from), parts[i].size() - from};
+    }
+    const ssize_t n = ::pwritev(fd, vectors, count, offset);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return part;
     offset += n;
+    for (auto left = static_cast<std::size_t>(n); left > 0;) {
+      const std::size_t room = parts[part].size() - within;
+      if (left < room) {
+        within += left;
+        left = 0;
+      } else {
+        left -= room;
+        ++part;
+        within = 0;
+      }
+    }
   }
-  return true;
+  return std::nullopt;
+}
+
+// The first part that would end past the limit on file sizes, or nothing.
+// Writing past it would raise SIGXFSZ, which ends the program.
+std::optional<std::size_t> pastSizeLimit(Parts parts) {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return std::nullopt;
+  std::uint64_t end = 0;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    end += parts[i].size();
+    if (end > limit.rlim_cur) return i;
+  }
+  return std::nullopt;
 }
 
 // Makes room for every part before any byte is written, so that a full disk
@@ -75,15 +115,13 @@ bool writeAllAt(int fd, std::span<const std::uint8_t> bytes, off_t offset) {
 // Returns the first part that does not fit, or nothing. On a failure the file
 // is cut back to `size`.
 std::optional<std::size_t> reserve(int fd, Parts parts, off_t size) {
-  rlimit limit{};
-  const bool limited = ::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY;
+  const std::optional<std::size_t> pastLimit = pastSizeLimit(parts);
   const off_t original = size;
   bool canAllocate = true;
   off_t end = 0;
   for (std::size_t i = 0; i < parts.size(); ++i) {
     end += static_cast<off_t>(parts[i].size());
-    // Writing past the size limit would raise SIGXFSZ, which ends the program.
-    bool fits = !limited || static_cast<rlim_t>(end) <= limit.rlim_cur;
+    bool fits = !pastLimit || i < *pastLimit;
     if (fits && canAllocate && end > size) {
       if (::fallocate(fd, 0, size, end - size) == 0) {
         size = end;
@@ -153,21 +191,15 @@ SaveResult writeInPlace(int fd, Parts parts, SaveDurability durability, bool cre
     ::close(fd);
     return {Status::kCannotCreate};
   }
+  off_t size = 0;
+  for (const auto& part : parts) size += static_cast<off_t>(part.size());
   if (const auto part = reserve(fd, parts, st.st_size)) {
     result = writeFailed(*part);
-  } else {
-    off_t offset = 0;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-      if (!writeAllAt(fd, parts[i], offset)) {
-        result = writeFailed(i);
-        break;
-      }
-      offset += static_cast<off_t>(parts[i].size());
-    }
+  } else if (const auto failed = writeParts(fd, parts)) {
+    result = writeFailed(*failed);
+  } else if (st.st_size > size && ::ftruncate(fd, size) != 0) {
     // The old file's tail goes only now that the new bytes are all in place.
-    if (result.status == Status::kSaved && st.st_size > offset && ::ftruncate(fd, offset) != 0) {
-      result.status = Status::kCloseFailed;
-    }
+    result.status = Status::kCloseFailed;
   }
   const bool written = result.status == Status::kSaved;
   struct stat now {};
@@ -178,6 +210,33 @@ SaveResult writeInPlace(int fd, Parts parts, SaveDurability durability, bool cre
   }
   struct stat named {};
   if (stillOurs && ::lstat(name.c_str(), &named) == 0 && sameFile(named, now)) ::unlink(name.c_str());
+  return result;
+}
+
+// Writes the file that the save has just made under its name (nothing was
+// there before). A save that fails takes it away again, so that no cut-off
+// file is left under the name; errno stays as the failure left it.
+SaveResult writeNewFile(int fd, const std::string& path, Parts parts, SaveDurability durability) {
+  SaveResult result;
+  if (const auto part = pastSizeLimit(parts)) {
+    result = writeFailed(*part);
+  } else if (const auto failed = writeParts(fd, parts)) {
+    result = writeFailed(*failed);
+  }
+  const bool written = result.status == Status::kSaved;
+  const int error = errno;
+  struct stat made {};
+  const bool known = ::fstat(fd, &made) == 0;
+  if (!finish(fd, durability, written)) {
+    if (written) result.status = Status::kCloseFailed;
+    else result.closeFailedToo = true;
+  }
+  struct stat named {};
+  if (result.status != Status::kSaved && known && ::lstat(path.c_str(), &named) == 0 &&
+      sameFile(named, made)) {
+    ::unlink(path.c_str());
+  }
+  errno = error;
   return result;
 }
 
@@ -205,18 +264,13 @@ TempOutcome writeThroughTemp(const std::string& target, Parts parts, SaveDurabil
       return TempOutcome::kFallBack;
     }
   }
+  // The old file, if any, stays whole until the rename: the temporary file
+  // needs no room made ahead; a write that fails takes it away again.
   *result = {};
-  if (const auto part = reserve(fd, parts, 0)) {
+  if (const auto part = pastSizeLimit(parts)) {
     *result = writeFailed(*part);
-  } else {
-    off_t offset = 0;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-      if (!writeAllAt(fd, parts[i], offset)) {
-        *result = writeFailed(i);
-        break;
-      }
-      offset += static_cast<off_t>(parts[i].size());
-    }
+  } else if (const auto failed = writeParts(fd, parts)) {
+    *result = writeFailed(*failed);
   }
   const bool written = result->status == Status::kSaved;
   if (!finish(fd, durability, written)) {
@@ -253,6 +307,19 @@ bool renameKeepsIdentity(int fd, const struct stat& st, const std::string& targe
 SaveResult SaveFileCarefully(const std::string& path, Parts parts, SaveDurability durability) {
   SaveResult result;
   if (path.empty() || path.back() == '/') return {Status::kCannotCreate};
+  if (durability == SaveDurability::kNoFlush) {
+    // A free name has no old contents to protect, and unflushed, a
+    // temporary file and a rename would promise nothing across a system
+    // crash either: the name is made (never through a link) and written at
+    // once, which costs no more than writing the file plainly. Anything
+    // already there, a link included, takes the careful route below.
+    int fd;
+    do {
+      fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd >= 0) return writeNewFile(fd, path, parts, durability);
+    if (errno != EEXIST) return {Status::kCannotCreate};
+  }
   struct stat linkSt {};
   if (::lstat(path.c_str(), &linkSt) != 0) {
     if (errno != ENOENT) return {Status::kCannotCreate};

@@ -33,6 +33,9 @@ struct SaveResult {
 // - A new file, and an existing one that only we own under its one name in a
 //   folder we may write, is written under a temporary name beside it and
 //   renamed over it once complete; a replaced file keeps its permissions.
+//   With kNoFlush a new file is instead made under its own name (exclusively,
+//   so nothing that appears there meanwhile is touched) and written whole in
+//   one call; a failed save removes it again.
 // - Where a rename would change the file's identity (a file with other hard
 //   links, a folder we cannot write, a file of another owner or carrying an
 //   access control list), the file is rewritten in place: the space for the

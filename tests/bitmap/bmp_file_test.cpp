@@ -207,7 +207,8 @@ bool canReach(const Writer& writer, const std::string& folder) {
 // `limit` bytes, with the umask 022. Returns the messages the child saw, or
 // a line saying how the child failed.
 std::vector<std::string> writeInChild(const CVobixBitmap& b, const std::string& path,
-                                      const Writer& writer, rlim_t limit = RLIM_INFINITY) {
+                                      const Writer& writer, rlim_t limit = RLIM_INFINITY,
+                                      SaveDurability durability = SaveDurability::kFlushToDisk) {
   int fds[2];
   if (::pipe(fds) != 0) return {"pipe failed"};
   const pid_t pid = ::fork();
@@ -223,7 +224,7 @@ std::vector<std::string> writeInChild(const CVobixBitmap& b, const std::string& 
     const rlimit rl{limit, limit};
     ::setrlimit(RLIMIT_FSIZE, &rl);
     CollectingMessageSink sink;
-    b.WriteBmp(path, sink);
+    b.WriteBmp(path, sink, durability);
     for (const std::string& m : sink.messages()) {
       const std::string line = m + "\n";
       (void)!::write(fds[1], line.data(), line.size());
@@ -246,8 +247,13 @@ std::vector<std::string> writeInChild(const CVobixBitmap& b, const std::string& 
 }
 
 std::vector<std::string> writeWithSizeLimit(const CVobixBitmap& b, const std::string& path,
-                                            rlim_t limit) {
-  return writeInChild(b, path, writers().front(), limit);
+                                            rlim_t limit,
+                                            SaveDurability durability = SaveDurability::kFlushToDisk) {
+  return writeInChild(b, path, writers().front(), limit, durability);
+}
+
+const char* durabilityName(SaveDurability durability) {
+  return durability == SaveDurability::kFlushToDisk ? "flushed" : "not flushed";
 }
 
 TEST(WriteBmp, FailedWriteKeepsTheOldFile) {
@@ -281,6 +287,16 @@ TEST(WriteBmp, FailedWriteKeepsTheOldFile) {
         EXPECT_EQ(readFile(other), old);
       }
       EXPECT_EQ(folderEntries(dir.path()).size(), linked ? 2u : 1u);
+    }
+  }
+  // A new file that cannot be written whole is not left behind, cut off,
+  // whether the save is flushed file by file or left to a batch's end.
+  ASSERT_EQ(::unlink(path.c_str()), 0);
+  for (const SaveDurability durability : {SaveDurability::kFlushToDisk, SaveDurability::kNoFlush}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.message) + ", new file, " + durabilityName(durability));
+      EXPECT_EQ(writeWithSizeLimit(*b, path, c.limit, durability), std::vector<std::string>{c.message});
+      EXPECT_EQ(folderEntries(dir.path()), std::vector<std::string>{"other name.bmp"});
     }
   }
 }
@@ -396,11 +412,16 @@ TEST(WriteBmp, SavesLikeACarefulEditor) {
   TempFolder base;
   ::chmod(base.path().c_str(), 0755);
   int n = 0;
+  // A batch's saves, flushed once at its end, must keep every rule as well.
+  std::vector<std::pair<Writer, SaveDurability>> savers;
   for (const Writer& w : writers()) {
+    for (const SaveDurability d : {SaveDurability::kFlushToDisk, SaveDurability::kNoFlush}) savers.emplace_back(w, d);
+  }
+  for (const auto& [w, durability] : savers) {
     if (!canReach(w, base.path())) continue;
     const uid_t other = w.uid == 0 ? kNobody : 0;
     for (const SaveCase& c : cases) {
-      SCOPED_TRACE(std::string(c.name) + ", saved by " + w.name);
+      SCOPED_TRACE(std::string(c.name) + ", saved by " + w.name + ", " + durabilityName(durability));
       if (c.needsRoot && ::geteuid() != 0) continue;
       const std::string dir = base.path() + "/" + std::to_string(++n);
       ASSERT_EQ(::mkdir(dir.c_str(), 0755), 0);
@@ -413,7 +434,7 @@ TEST(WriteBmp, SavesLikeACarefulEditor) {
       struct stat linkBefore {};
       ::lstat(path.c_str(), &linkBefore);
 
-      const auto messages = writeInChild(*b, path, w);
+      const auto messages = writeInChild(*b, path, w, RLIM_INFINITY, durability);
       ::chmod(dir.c_str(), 0755);
 
       const bool refused = w.uid == 0 ? c.rootRefused : c.refused;
