@@ -213,9 +213,18 @@ std::vector<std::uint8_t> EncodePng(const BITMAPINFO& info, std::span<const std:
   return out;
 }
 
-bool ExportFileBytes(const BITMAPINFO& info, std::span<const std::uint8_t> pixels,
-                     ExportFormat format, int scale, std::vector<std::uint8_t>* out,
-                     std::string* error) {
+std::array<std::span<const std::uint8_t>, 3> ExportFile::Parts() const {
+  const std::span<const std::uint8_t> all(head);
+  if (format == ExportFormat::kPng) return {all, {}, {}};
+  const std::size_t headerSize = std::min<std::size_t>(14, all.size());
+  return {all.first(headerSize), all.subspan(headerSize), dib.pixels};
+}
+
+bool MakeExportFile(const BITMAPINFO& info, std::span<const std::uint8_t> pixels,
+                    ExportFormat format, int scale, ExportFile* out, std::string* error) {
+  out->format = format;
+  out->head.clear();
+  out->dib = ExportDib();
   ExportDib scaled;
   const BITMAPINFO* source = &info;
   if (scale != 1) {
@@ -224,25 +233,46 @@ bool ExportFileBytes(const BITMAPINFO& info, std::span<const std::uint8_t> pixel
     pixels = scaled.pixels;
   }
   if (format == ExportFormat::kPng) {
-    *out = EncodePng(*source, pixels, error);
-    return !out->empty();
+    out->head = EncodePng(*source, pixels, error);
+    return !out->head.empty();
   }
-  const ExportDib dib = MakeExportDib(*source, pixels);
+  out->dib = MakeExportDib(*source, pixels);
+  if (scale != 1 && out->dib.ownRows.empty()) {
+    // The enlarged rows are taken as they are: they go with the file.
+    out->dib.ownRows = std::move(scaled.ownRows);
+    out->dib.pixels = out->dib.ownRows;
+  }
   // BITMAPFILEHEADER: "BM", bfSize, two reserved words, bfOffBits.
-  const std::uint64_t offBits = 14 + dib.info.InfoSize();
-  const std::uint64_t size = offBits + dib.pixels.size();
-  out->clear();
-  out->reserve(static_cast<std::size_t>(size));
-  const auto putU32LE = [out](std::uint64_t v) {
-    for (int i = 0; i < 4; ++i) out->push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+  const std::uint64_t offBits = 14 + out->dib.info.InfoSize();
+  const std::uint64_t size = offBits + out->dib.pixels.size();
+  std::vector<std::uint8_t>& head = out->head;
+  head.reserve(static_cast<std::size_t>(offBits));
+  const auto putU32LE = [&head](std::uint64_t v) {
+    for (int i = 0; i < 4; ++i) head.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
   };
-  out->push_back('B');
-  out->push_back('M');
+  head.push_back('B');
+  head.push_back('M');
   putU32LE(size);
   putU32LE(0);
   putU32LE(offBits);
-  SerializeInfo(dib.info, *out);
-  out->insert(out->end(), dib.pixels.begin(), dib.pixels.end());
+  SerializeInfo(out->dib.info, head);
+  return true;
+}
+
+bool ExportFileBytes(const BITMAPINFO& info, std::span<const std::uint8_t> pixels,
+                     ExportFormat format, int scale, std::vector<std::uint8_t>* out,
+                     std::string* error) {
+  ExportFile file;
+  if (!MakeExportFile(info, pixels, format, scale, &file, error)) return false;
+  if (format == ExportFormat::kPng) {
+    *out = std::move(file.head);
+    return true;
+  }
+  std::size_t size = 0;
+  for (const auto& part : file.Parts()) size += part.size();
+  out->clear();
+  out->reserve(size);
+  for (const auto& part : file.Parts()) out->insert(out->end(), part.begin(), part.end());
   return true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -52,8 +53,27 @@ bool ScaleDib(const BITMAPINFO& info, std::span<const std::uint8_t> pixels, int 
 
 enum class ExportFormat { kBmp, kPng };
 
+// A .bmp or PNG file of a DIB, held in the pieces it is written in, so that
+// the pixel rows need not be copied into one buffer with the headers.
+struct ExportFile {
+  ExportFormat format = ExportFormat::kBmp;
+  std::vector<std::uint8_t> head;  // .bmp: file header then info block; PNG: the whole file
+  ExportDib dib;                   // .bmp: the pixel rows, dib.pixels
+
+  // For a .bmp file its three parts: the 14-byte file header, the info block
+  // and the pixel rows; for PNG the file, then two empty parts.
+  [[nodiscard]] std::array<std::span<const std::uint8_t>, 3> Parts() const;
+};
+
+// The file of the DIB enlarged `scale` times (1 for the DIB as it is). At
+// scale 1 a .bmp file's rows may point into `pixels`, which must then
+// outlive `out`. Returns false, with `error` set, when the file cannot be
+// made.
+bool MakeExportFile(const BITMAPINFO& info, std::span<const std::uint8_t> pixels,
+                    ExportFormat format, int scale, ExportFile* out, std::string* error);
+
 // The bytes of a .bmp or PNG file of the DIB enlarged `scale` times (1 for
-// the DIB as it is). The .bmp file holds the export form (MakeExportDib) with
+// the DIB as it is), in one buffer (MakeExportFile). The .bmp file holds the export form (MakeExportDib) with
 // its 14-byte file header; at scale 1 it is exactly what Save As writes.
 // Returns false, with `error` set, when the file cannot be made.
 bool ExportFileBytes(const BITMAPINFO& info, std::span<const std::uint8_t> pixels,

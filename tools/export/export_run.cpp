@@ -193,24 +193,6 @@ bool syncFolder(const std::string& folder, int* error) {
   return ok;
 }
 
-// Which of the three parts of a .bmp file (file header, info block, pixel
-// rows) a failed write stopped in, as far as it can be told: with the limit
-// on file sizes, the part that crosses it; else the first, which the writer,
-// making room for the whole file before it writes, could not write either.
-std::size_t bmpPartAt(std::span<const std::uint8_t> file, int error) {
-  rlimit limit{};
-  if (error != EFBIG || file.size() < 54 || ::getrlimit(RLIMIT_FSIZE, &limit) != 0 ||
-      limit.rlim_cur == RLIM_INFINITY) {
-    return 0;
-  }
-  // bfOffBits (bytes 10 to 13): where the pixel rows start.
-  const std::uint64_t pixelsAt = std::uint64_t{file[10]} | std::uint64_t{file[11]} << 8 |
-                                 std::uint64_t{file[12]} << 16 | std::uint64_t{file[13]} << 24;
-  if (limit.rlim_cur < 14) return 0;
-  if (limit.rlim_cur < pixelsAt) return 1;
-  return 2;
-}
-
 // Errors that will fail every later file as well.
 bool stopsTheJob(int error) {
   return error == ENOSPC || error == EDQUOT || error == EROFS || error == EIO;
@@ -226,13 +208,23 @@ struct WriteOutcome {
 WriteOutcome writeBitmap(const CVobixBitmap& bitmap, const std::string& path,
                          const ExportOptions& options) {
   WriteOutcome outcome;
-  std::vector<std::uint8_t> bytes;
-  if (!bitmap.ExportFileBytes(options.format, options.scale, &bytes, &outcome.reason)) {
+  // The converted rows are held while the file is made and written: a .bmp
+  // file's rows are written straight from them, with its headers, in one call.
+  const HeldDib held = bitmap.Hold();
+  ExportFile file;
+  if (!held) {
+    outcome.ok = false;
+    outcome.reason = "no converted bitmap";
+    return outcome;
+  }
+  if (!MakeExportFile(*held.info(), held.pixels(), options.format, options.scale, &file,
+                      &outcome.reason)) {
     outcome.ok = false;
     return outcome;
   }
-  // One write per file: the file is assembled whole in memory already.
-  const std::span<const std::uint8_t> parts[] = {bytes};
+  const auto parts = file.Parts();
+  std::size_t size = 0;
+  for (const auto& part : parts) size += part.size();
   // A batch is flushed to the disk once, at its end, not file by file.
   errno = 0;
   const SaveResult result = SaveFileCarefully(path, parts, SaveDurability::kNoFlush);
@@ -242,7 +234,7 @@ WriteOutcome writeBitmap(const CVobixBitmap& bitmap, const std::string& path,
   // again here, by trying what it tried.
   outcome.error = result.status == SaveResult::Status::kCannotCreate
                       ? whyNotWritable(path)
-                      : whyNotWritten(errno, bytes.size());
+                      : whyNotWritten(errno, size);
   outcome.reason = outcome.error > 0 ? reasonText(outcome.error) : "not a regular file";
   if (options.format == ExportFormat::kBmp) {
     static constexpr const char* kWriteMessages[] = {
@@ -257,7 +249,7 @@ WriteOutcome writeBitmap(const CVobixBitmap& bitmap, const std::string& path,
         outcome.messages.emplace_back("Failed to create file for bmp write");
         break;
       case SaveResult::Status::kWriteFailed:
-        outcome.messages.emplace_back(kWriteMessages[bmpPartAt(bytes, outcome.error)]);
+        outcome.messages.emplace_back(kWriteMessages[std::min<std::size_t>(result.failedPart, 2)]);
         if (result.closeFailedToo) outcome.messages.emplace_back("Failed to close bmp file");
         break;
       case SaveResult::Status::kCloseFailed:
