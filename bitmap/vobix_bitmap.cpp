@@ -237,6 +237,10 @@ CVobixBitmap::~CVobixBitmap() {
   if (source_) source_->cache().Drop(this);
 }
 
+void CVobixBitmap::ReleaseDib() const {
+  if (source_) source_->cache().Drop(this);
+}
+
 std::span<const std::uint8_t> CVobixBitmap::payload() const {
   return source_->bytes().subspan(payloadOffset_, payloadSize_);
 }

@@ -114,6 +114,12 @@ class CVobixBitmap final : public CObject {
   // The converted DIB, held: converted now when the cache does not have it.
   [[nodiscard]] HeldDib Hold() const;
 
+  // Lets the converted DIB go from its load's cache at once, for a caller
+  // that is done with it and will not soon ask again (a batch export, which
+  // would otherwise fill the cache with DIBs nobody reads twice). A hold
+  // still keeps it; the next Hold() converts again.
+  void ReleaseDib() const;
+
   // The converted DIB's BITMAPINFOHEADER, read from the payload's header
   // without converting anything (m_pInfo->bmiHeader holds the same).
   [[nodiscard]] BITMAPINFOHEADER Header() const;

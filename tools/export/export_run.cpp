@@ -305,6 +305,8 @@ int writeFolder(const CVobixDatabase& db, const ExportOptions& options, std::FIL
       if (!path.empty() && path.back() != '/') path += '/';
       path += ExportFileName(i + 1, k + 1, options.allBitmaps, options.format);
       const WriteOutcome outcome = writeBitmap(*bitmaps[k], path, options);
+      // Each bitmap is written once: its conversion need not be kept.
+      bitmaps[k]->ReleaseDib();
       if (outcome.ok) {
         ++written;
         std::fputs(path.c_str(), out);
