@@ -2,16 +2,19 @@
 //
 // Two generated files of 5,000 notes each, as the load benchmark makes them:
 // 160 x 124 bitmaps at 8 bits stored plain, and at 1 bit run-length
-// compressed. Each iteration runs, in turn,
+// compressed. Each iteration runs both of
 //   export: the whole job of `vobix-export NOTEDB OUTDIR` (load, convert,
-//           write every .bmp through a temporary file and a rename);
+//           write every .bmp as the careful save writes a new file);
 //   write:  the same bytes written straight to the same number of files
 //           (open, write, close),
-// each into a fresh folder, so that a slow spell of the shared machine
-// falls on both sides alike. Both sides end the same way: with the one sync
-// of the folder's file system that the export does (sync/1), or without it
-// (sync/0). Reported per benchmark: the median export / write time ratio
-// over the iterations, and each side's median time.
+// each into a fresh folder, one right after the other so that a slow spell
+// of the shared machine falls on both sides alike, in an order that
+// alternates from iteration to iteration. Between iterations, outside the
+// timing, both folders are removed and the removal is synced, so that
+// neither side pays for the last iteration's deletions. Both sides end the
+// same way: with the one sync of the folder's file system that the export
+// does (sync/1), or without it (sync/0). Reported per benchmark: the median
+// export / write time ratio over the iterations, and each side's median time.
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -106,23 +109,31 @@ void exportVsWrite(benchmark::State& state, const Paths& paths, bool sync) {
   for (auto _ : state) {
     const fs::path a = paths.work / ("export-" + std::to_string(round));
     const fs::path b = paths.work / ("write-" + std::to_string(round));
+    const bool exportFirst = round % 2 == 0;
     ++round;
     vobix::ExportOptions options;
     options.noteFile = paths.database;
     options.outputFolder = a.string();
     options.quiet = true;
     options.syncAtEnd = sync;
-    const auto t0 = Clock::now();
-    const int status = vobix::RunExport(options, devNull, devNull);
-    const auto t1 = Clock::now();
-    const bool written = writeFiles(b, files, sync);
-    const auto t2 = Clock::now();
+    int status = 0;
+    bool written = true;
+    double e = 0;
+    double w = 0;
+    for (const bool exportSide : {exportFirst, !exportFirst}) {
+      const auto t0 = Clock::now();
+      if (exportSide) {
+        status = vobix::RunExport(options, devNull, devNull);
+      } else {
+        written = writeFiles(b, files, sync);
+      }
+      const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+      (exportSide ? e : w) = ms;
+    }
     if (status != 0 || !written) {
       state.SkipWithError("the export or the baseline failed");
       break;
     }
-    const double e = std::chrono::duration<double, std::milli>(t1 - t0).count();
-    const double w = std::chrono::duration<double, std::milli>(t2 - t1).count();
     state.SetIterationTime(e / 1000);
     exportMs.push_back(e);
     writeMs.push_back(w);
@@ -131,6 +142,7 @@ void exportVsWrite(benchmark::State& state, const Paths& paths, bool sync) {
     std::error_code ec;
     fs::remove_all(a, ec);
     fs::remove_all(b, ec);
+    syncFolder(paths.work);
     state.ResumeTiming();
   }
   std::fclose(devNull);
@@ -161,7 +173,7 @@ int main(int argc, char** argv) {
     for (const auto& [name, paths] : {std::pair{"plain8", &plain8}, std::pair{"rle1", &rle1}}) {
       const std::string title = std::string("BM_ExportVsWrite/") + name + "/sync:" + (sync ? "1" : "0");
       benchmark::RegisterBenchmark(title.c_str(), exportVsWrite, *paths, sync)
-          ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
+          ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(15);
     }
   }
   benchmark::RunSpecifiedBenchmarks();
