@@ -310,6 +310,15 @@ TEST(CVobixBitmap, AHeldDibOutlivesItsPlaceInTheCache) {
   EXPECT_EQ(held.info()->bmiHeader.biSizeImage, 160u * 124u);
   EXPECT_EQ(a->PackedDibBytes(), info);
   EXPECT_NE(a->Hold().bits(), nullptr);
+
+  // Let go on purpose, as a batch export does once a file is written: the
+  // cache forgets it at once, its holder keeps it whole.
+  const HeldDib kept = a->Hold();
+  const std::size_t entries = source->cache().entries();
+  a->ReleaseDib();
+  EXPECT_EQ(source->cache().entries(), entries - 1);
+  EXPECT_EQ(std::vector<std::uint8_t>(kept.pixels().begin(), kept.pixels().end()), pixels);
+  EXPECT_EQ(a->PackedDibBytes(), info);
 }
 
 TEST(DibRowLength, RoundsUpToFourBytes) {
