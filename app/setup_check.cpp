@@ -160,8 +160,7 @@ bool DescribeNoteFile(const std::string& path, Report& r, const std::string& ind
   if (probe.kind != FileKind::kRegular) return false;
   CVobixDatabase db;
   CollectingMessageSink said;
-  FILETIME ignored;
-  db.Load(path, &ignored, said);
+  (void)db.Load(path, said);
   const std::size_t notes = db.m_notes.size();
   r.Line(indent + "  " + std::to_string(notes) + (notes == 1 ? " note" : " notes") + ", load status: " +
          StatusText(db.m_nStatus));

@@ -200,13 +200,13 @@ bool CVobixViewerApp::SelectNoteByRecordId(std::int32_t recordId) {
 void CVobixViewerApp::ReloadNotes() {
   m_database.Clear();
   const std::string path = m_strCurrentFile;
-  const FILETIME before = m_ftLastWrite;
-  const bool loaded = m_database.Load(path, &m_ftLastWrite, platform_.messages);
-  SelectNote(loaded && NoteCount() > 0 ? 0 : -1);
+  const LoadResult loaded = m_database.Load(path, platform_.messages);
+  if (loaded.lastWrite) m_ftLastWrite = *loaded.lastWrite;
+  SelectNote(loaded.added && NoteCount() > 0 ? 0 : -1);
   // Remember what would not open, so that the watch reports it only when
   // something else takes its place.
   m_failedProbe = FileProbe{};
-  if (!loaded && m_ftLastWrite == before) {
+  if (!loaded.added && !loaded.lastWrite) {
     const FileProbe probe = ProbeFile(path);
     if (probe.kind != FileKind::kRegular) m_failedProbe = probe;
   }
@@ -258,8 +258,8 @@ bool CVobixViewerApp::ReloadIfStill(const FileProbe& settled) {
   const std::string path = m_strCurrentFile;
   CVobixDatabase fresh;
   CollectingMessageSink said;
-  FILETIME lastWrite = m_ftLastWrite;
-  const bool loaded = fresh.Load(path, &lastWrite, said);
+  const LoadResult loaded = fresh.Load(path, said);
+  const FILETIME lastWrite = loaded.lastWrite.value_or(m_ftLastWrite);
   const FileProbe after = ProbeFile(path);
   const bool opened = settled.kind == FileKind::kRegular;
   if (after != settled || (opened && lastWrite != settled.lastWrite)) return false;
@@ -269,7 +269,7 @@ bool CVobixViewerApp::ReloadIfStill(const FileProbe& settled) {
   m_ftLastWrite = lastWrite;
   m_failedProbe = opened ? FileProbe{} : settled;
   for (const std::string& text : said.messages()) platform_.messages.Show(text);
-  SelectNote(loaded && NoteCount() > 0 ? 0 : -1);
+  SelectNote(loaded.added && NoteCount() > 0 ? 0 : -1);
   return true;
 }
 

@@ -91,20 +91,23 @@ bool loadRecords(CVobixDatabase& db, std::shared_ptr<BitmapSource> source, Messa
 
 CVobixDatabase::~CVobixDatabase() { Clear(); }
 
-bool CVobixDatabase::Load(const std::string& path, FILETIME* lastWrite, MessageSink& messages,
-                          std::string* unreadable) {
+LoadResult CVobixDatabase::Load(const std::string& path, MessageSink& messages) {
   m_nStatus = LOAD_OK;
+  LoadResult result;
   // Only a regular file is a note database: a directory, a pipe or a device
   // counts as a file that cannot be opened.
   struct stat st {};
   const int fd = OpenRegularFileForReading(path, &st);
   if (fd < 0) {
+    result.error = errno;
+    result.failure = result.error == 0 ? LoadResult::Failure::kNotRegular
+                                       : LoadResult::Failure::kCannotOpen;
     messages.Show("Cannot Open Vobix Image File \"" + path + "\"");
-    return false;
+    return result;
   }
   // The last-write time is recorded before anything is read, also when the
   // file then cannot be read: it is seen again only once it has changed.
-  if (lastWrite != nullptr) *lastWrite = FileTimeFromTimespec(st.st_mtim);
+  result.lastWrite = FileTimeFromTimespec(st.st_mtim);
   // A file whose bytes cannot all be held in memory counts as one that
   // cannot be opened.
   const auto size = static_cast<std::uint64_t>(st.st_size);
@@ -114,13 +117,34 @@ bool CVobixDatabase::Load(const std::string& path, FILETIME* lastWrite, MessageS
   }
   ::close(fd);
   if (!source) {
-    if (unreadable != nullptr) {
-      *unreadable = "too large to read into memory (" + megabytes(size) + ")";
-    }
+    result.failure = LoadResult::Failure::kTooLarge;
+    result.size = size;
     messages.Show("Cannot Open Vobix Image File \"" + path + "\"");
-    return false;
+    return result;
   }
-  return loadRecords(*this, std::move(source), messages);
+  result.added = loadRecords(*this, std::move(source), messages);
+  result.status = m_nStatus;
+  return result;
+}
+
+bool CVobixDatabase::Load(const std::string& path, FILETIME* lastWrite, MessageSink& messages) {
+  const LoadResult result = Load(path, messages);
+  if (lastWrite != nullptr && result.lastWrite) *lastWrite = *result.lastWrite;
+  return result.added;
+}
+
+std::string LoadResult::Reason() const {
+  switch (failure) {
+    case Failure::kNone:
+      return {};
+    case Failure::kCannotOpen:
+      return std::strerror(error);
+    case Failure::kNotRegular:
+      return "not a regular file";
+    case Failure::kTooLarge:
+      return "too large to read into memory (" + megabytes(size) + ")";
+  }
+  return {};
 }
 
 bool CVobixDatabase::LoadBytes(std::span<const std::uint8_t> bytes, MessageSink& messages) {

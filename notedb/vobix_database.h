@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -13,6 +14,32 @@
 namespace vobix {
 
 class MessageSink;
+
+// What one Load did: whether the file opened and was read, why not when it
+// was not, its last-write time, the load status and whether notes were added.
+struct [[nodiscard]] LoadResult {
+  enum class Failure {
+    kNone,
+    kCannotOpen,  // the path did not open: `error` says why
+    kNotRegular,  // it names no regular file (a FIFO, a device)
+    kTooLarge,    // it opened, but its `size` bytes cannot be held in memory
+  };
+  Failure failure = Failure::kNone;
+  int error = 0;           // errno, with kCannotOpen (EISDIR for a folder)
+  std::uint64_t size = 0;  // the file's size, with kTooLarge
+  // Recorded once the file has opened, before anything is read: also when
+  // it then could not be read.
+  std::optional<FILETIME> lastWrite;
+  int status = LOAD_OK;  // the store's m_nStatus after the load
+  bool added = false;    // at least one note was added
+
+  // The file opened and its bytes were read.
+  [[nodiscard]] bool opened() const { return failure == Failure::kNone; }
+  // Why the file was not read, as the system words it ("No such file or
+  // directory", "not a regular file", "too large to read into memory (N MB)");
+  // empty when it was.
+  [[nodiscard]] std::string Reason() const;
+};
 
 // The notes of one note database file, in file order.
 class CVobixDatabase {
@@ -27,12 +54,12 @@ class CVobixDatabase {
   ~CVobixDatabase();
 
   // Reads the file at path into the store, after any notes already there.
-  // Puts the file's last-write time into *lastWrite once it has opened.
-  // True when this call added at least one note. A file that opens but
-  // cannot be held in memory is reported as one that cannot be opened; then
-  // *unreadable (when given) says why.
-  bool Load(const std::string& path, FILETIME* lastWrite, MessageSink& messages,
-            std::string* unreadable = nullptr);
+  // A file that does not open, or opens but cannot be held in memory, shows
+  // "Cannot Open Vobix Image File" on `messages`; the result says which.
+  LoadResult Load(const std::string& path, MessageSink& messages);
+  // The same, putting the file's last-write time into *lastWrite once it has
+  // opened; true when this call added at least one note.
+  bool Load(const std::string& path, FILETIME* lastWrite, MessageSink& messages);
   // The same over a file's bytes already in memory (the status is reset too).
   bool LoadBytes(std::span<const std::uint8_t> bytes, MessageSink& messages);
   // Deletes every note, last to first.

@@ -38,11 +38,16 @@ FileProbe ProbeOf(const struct stat& st, FileKind regularKind) {
 int OpenRegularFileForReading(const std::string& path, struct stat* st) {
   const int fd = OpenForReading(path);
   if (fd < 0) return -1;
-  if (::fstat(fd, st) != 0 || !S_ISREG(st->st_mode)) {
+  if (::fstat(fd, st) != 0) {
+    const int error = errno;
     ::close(fd);
+    errno = error;
     return -1;
   }
-  return fd;
+  if (S_ISREG(st->st_mode)) return fd;
+  ::close(fd);
+  errno = S_ISDIR(st->st_mode) ? EISDIR : 0;
+  return -1;
 }
 
 bool IsRegularFile(const std::string& path) {

@@ -20,7 +20,8 @@ namespace vobix {
 
 // Opens a regular file for reading and fills *st from it. Returns the file
 // descriptor, or -1 when the path does not open or names something other than
-// a regular file.
+// a regular file; errno then says why: the open's own error, EISDIR for a
+// folder, 0 for anything else that is no regular file (a FIFO, a device).
 int OpenRegularFileForReading(const std::string& path, struct stat* st);
 
 // Whether path opens as a regular file (one open, fstat and close).

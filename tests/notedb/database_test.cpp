@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -95,6 +96,44 @@ TEST_F(DatabaseFiles, CannotOpen) {
     EXPECT_EQ(db.m_nStatus, LOAD_OK);
     EXPECT_EQ(time.ToU64(), 99u);
     EXPECT_EQ(ids(db), std::vector<int>{1});
+  }
+}
+
+TEST_F(DatabaseFiles, TheResultSaysWhetherAndWhyTheFileOpened) {
+  const std::string good = write("good.pdb", NoteDb().record(Record(1)));
+  const std::string damaged =
+      write("damaged.pdb", NoteDb().record(Record(2).dataLength(0).body(Bytes{})));
+  const std::string empty = write("empty.pdb", NoteDb());
+  struct Case {
+    std::string path;
+    LoadResult::Failure failure;
+    int error;
+    std::string reason;
+    int status;
+    bool added;
+  };
+  const Case cases[] = {
+      {good, LoadResult::Failure::kNone, 0, "", LOAD_OK, true},
+      {damaged, LoadResult::Failure::kNone, 0, "", LOAD_DAMAGED, false},
+      {empty, LoadResult::Failure::kNone, 0, "", LOAD_OK, false},
+      {dir_ + "/missing.pdb", LoadResult::Failure::kCannotOpen, ENOENT,
+       "No such file or directory", LOAD_OK, false},
+      {dir_, LoadResult::Failure::kCannotOpen, EISDIR, "Is a directory", LOAD_OK, false},
+      {"/dev/null", LoadResult::Failure::kNotRegular, 0, "not a regular file", LOAD_OK, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    CVobixDatabase db;
+    CollectingMessageSink sink;
+    const LoadResult r = db.Load(c.path, sink);
+    EXPECT_EQ(r.failure, c.failure);
+    EXPECT_EQ(r.opened(), c.failure == LoadResult::Failure::kNone);
+    EXPECT_EQ(r.error, c.error);
+    EXPECT_EQ(r.Reason(), c.reason);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.status, db.m_nStatus);
+    EXPECT_EQ(r.added, c.added);
+    EXPECT_EQ(r.lastWrite.has_value(), r.opened());
   }
 }
 

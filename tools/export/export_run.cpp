@@ -19,7 +19,6 @@
 #include "notedb/load_status.h"
 #include "notedb/vobix_database.h"
 #include "platform/careful_save.h"
-#include "platform/file_time.h"
 #include "platform/message_sink.h"
 #include "tools/export/export_json.h"
 #include "tools/export/terminal_text.h"
@@ -30,10 +29,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 std::atomic<int> g_stopSignal{0};
-
-// Load writes the file's last-write time only once the file has opened; a
-// time no file system gives (the year 60056) tells the two outcomes apart.
-constexpr FILETIME kNotOpened{0xFFFFFFFFu, 0xFFFFFFFFu};
 
 // A job shorter than this shows no progress at all.
 constexpr auto kProgressDelay = std::chrono::seconds(1);
@@ -81,18 +76,6 @@ class Console {
   Clock::time_point start_;
   Clock::time_point lastDrawn_{};
 };
-
-// Why a note file did not open, as the system words it.
-std::string whyNotOpened(const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return reasonText(errno);
-  if (S_ISDIR(st.st_mode)) return reasonText(EISDIR);
-  if (!S_ISREG(st.st_mode)) return "not a regular file";
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return reasonText(errno);
-  ::close(fd);
-  return "could not be read";
-}
 
 // Makes the output folder and the folders above it that are missing,
 // recording each one made so that a failed job can take them away again.
@@ -366,17 +349,14 @@ int RunExport(const ExportOptions& options, std::FILE* out, std::FILE* err) {
   Console console(err, options.progress && !options.quiet);
   CollectingMessageSink sink;
   CVobixDatabase db;
-  FILETIME lastWrite = kNotOpened;
   db.Clear();
   // A file that opened but whose bytes cannot be held counts as not opened;
   // the load says why.
-  std::string unreadable;
-  const bool loaded = db.Load(options.noteFile, &lastWrite, sink, &unreadable);
-  const bool opened = !(lastWrite == kNotOpened) && unreadable.empty();
+  const LoadResult load = db.Load(options.noteFile, sink);
+  const bool loaded = load.added;
+  const bool opened = load.opened();
   for (const std::string& m : sink.messages()) console.Say(m);
-  if (!opened) {
-    console.Reason(options.noteFile, unreadable.empty() ? whyNotOpened(options.noteFile) : unreadable);
-  }
+  if (!opened) console.Reason(options.noteFile, load.Reason());
 
   if (options.json) {
     // Written as it is made; a path that is not UTF-8 can reach a message,
