@@ -1,8 +1,10 @@
 // The .bmp file and packed-DIB forms of a converted bitmap, and WriteBmp.
 
+#include <algorithm>
 #include <array>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "bitmap/export_image.h"
 #include "bitmap/vobix_bitmap.h"
@@ -60,36 +62,42 @@ std::vector<std::uint8_t> CVobixBitmap::PackedDibBytes() const {
   return out;
 }
 
-bool CVobixBitmap::WriteBmp(const std::string& path, MessageSink& messages,
-                           SaveDurability durability) const {
-  const HeldDib held = Hold();
-  if (held.info() == nullptr) return false;
-  const ExportDib dib = MakeExportDib(*held.info(), held.pixels());
-  const auto header = fileHeader(dib.info);
-  std::vector<std::uint8_t> info;
-  SerializeInfo(dib.info, info);
-  const std::span<const std::uint8_t> parts[] = {header, info, dib.pixels};
+std::vector<const char*> BmpSaveMessages(const SaveResult& save) {
   static constexpr const char* kWriteMessages[] = {
       "Failed to write BITMAPFILEHEADER to bmp file",
       "Failed to write the BITMAPINFO  to bmp file",
       "Failed to write colour indices array",
   };
-  const SaveResult result = SaveFileCarefully(path, parts, durability);
-  switch (result.status) {
+  switch (save.status) {
     case SaveResult::Status::kSaved:
-      return true;
+      return {};
     case SaveResult::Status::kCannotCreate:
-      messages.Show("Failed to create file for bmp write");
-      break;
-    case SaveResult::Status::kWriteFailed:
-      messages.Show(kWriteMessages[result.failedPart]);
-      if (result.closeFailedToo) messages.Show("Failed to close bmp file");
-      break;
+      return {"Failed to create file for bmp write"};
+    case SaveResult::Status::kWriteFailed: {
+      std::vector<const char*> out{kWriteMessages[std::min<std::size_t>(save.failedPart, 2)]};
+      if (save.closeFailedToo) out.push_back("Failed to close bmp file");
+      return out;
+    }
     case SaveResult::Status::kCloseFailed:
-      messages.Show("Failed to close bmp file");
-      break;
+      return {"Failed to close bmp file"};
   }
-  return false;
+  return {};
+}
+
+BmpWriteResult CVobixBitmap::WriteBmp(const std::string& path, MessageSink& messages,
+                                      SaveDurability durability) const {
+  BmpWriteResult result;
+  const HeldDib held = Hold();
+  if (held.info() == nullptr) return result;
+  result.converted = true;
+  const ExportDib dib = MakeExportDib(*held.info(), held.pixels());
+  const auto header = fileHeader(dib.info);
+  std::vector<std::uint8_t> info;
+  SerializeInfo(dib.info, info);
+  const std::span<const std::uint8_t> parts[] = {header, info, dib.pixels};
+  result.save = SaveFileCarefully(path, parts, durability);
+  for (const char* text : BmpSaveMessages(result.save)) messages.Show(text);
+  return result;
 }
 
 }  // namespace vobix

@@ -17,6 +17,23 @@ namespace vobix {
 
 class MessageSink;
 
+// What WriteBmp did: whether the bitmap converted (without that nothing is
+// written and nothing shown) and then how its save went.
+struct [[nodiscard]] BmpWriteResult {
+  bool converted = false;
+  SaveResult save;
+
+  // The file was written whole.
+  [[nodiscard]] bool written() const {
+    return converted && save.status == SaveResult::Status::kSaved;
+  }
+};
+
+// The messages a failed save of a .bmp file shows, in their order (none when
+// it was saved): the part whose write failed, of the file header, the info
+// block and the pixel rows, and a file that could not be created or closed.
+[[nodiscard]] std::vector<const char*> BmpSaveMessages(const SaveResult& save);
+
 // A converted DIB held by its user: the cache of the bitmap's load may let
 // the DIB go at any time, but its blocks live on while a HeldDib holds them.
 // info() and bits() stay valid for the HeldDib's lifetime; either is null
@@ -126,13 +143,13 @@ class CVobixBitmap final : public CObject {
 
   // Writes the bitmap as a .bmp file at path, as SaveFileCarefully saves:
   // through a temporary file and a rename where that keeps the file's
-  // identity, else in place. Failures are shown on `messages`; returns true
-  // when the file was written. kNoFlush leaves flushing to the caller (a
+  // identity, else in place. Failures are shown on `messages` and told by
+  // the result. kNoFlush leaves flushing to the caller (a
   // batch of files synced once at its end). Like the two byte forms below,
   // it writes the export form of the DIB: a 2-bit DIB as a 4-bit one with the
   // same colours (MakeExportDib).
-  bool WriteBmp(const std::string& path, MessageSink& messages,
-                SaveDurability durability = SaveDurability::kFlushToDisk) const;
+  BmpWriteResult WriteBmp(const std::string& path, MessageSink& messages,
+                          SaveDurability durability = SaveDurability::kFlushToDisk) const;
 
   // The .bmp file's bytes (file header, info block, pixel rows).
   [[nodiscard]] std::vector<std::uint8_t> BmpFileBytes() const;

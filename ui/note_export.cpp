@@ -134,7 +134,8 @@ void SaveCurrentNoteBitmap(const CVobixNote* note, int noteIndex, SaveFileDialog
   if (!Extension(*path)) {
     *path += ".bmp";
   }
-  bitmap->WriteBmp(*path, messages);
+  // A failed save is shown by WriteBmp itself; nothing more is done about it.
+  (void)bitmap->WriteBmp(*path, messages);
 }
 
 bool QtClipboard::Open() {

@@ -119,7 +119,7 @@ TEST(WriteBmp, ReplacesAFileWhole) {
   ASSERT_TRUE(writer::writeFile(path, Bytes(50000, 0x77)));
   auto b = makeBitmap(160, 124, 8);
   CollectingMessageSink sink;
-  b->WriteBmp(path, sink);
+  EXPECT_TRUE(b->WriteBmp(path, sink).written());
   EXPECT_TRUE(sink.messages().empty());
   EXPECT_EQ(readFile(path), b->BmpFileBytes());
   EXPECT_EQ(folderEntries(dir.path()).size(), 1u);  // no temporary left behind
@@ -127,7 +127,7 @@ TEST(WriteBmp, ReplacesAFileWhole) {
   // A new file gets the usual permissions, not a temporary's 0600.
   const std::string fresh = dir.path() + "/fresh.bmp";
   const mode_t mask = ::umask(022);
-  b->WriteBmp(fresh, sink);
+  EXPECT_TRUE(b->WriteBmp(fresh, sink).written());
   ::umask(mask);
   struct stat st {};
   ASSERT_EQ(::stat(fresh.c_str(), &st), 0);
@@ -143,7 +143,7 @@ TEST(WriteBmp, ReplacingKeepsPermissionsAndWritesThroughLinks) {
   const std::string own = dir.path() + "/private.bmp";
   ASSERT_TRUE(writer::writeFile(own, Bytes(10, 1)));
   ASSERT_EQ(::chmod(own.c_str(), 0600), 0);
-  b->WriteBmp(own, sink);
+  EXPECT_TRUE(b->WriteBmp(own, sink).written());
   struct stat st {};
   ASSERT_EQ(::stat(own.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -152,7 +152,7 @@ TEST(WriteBmp, ReplacingKeepsPermissionsAndWritesThroughLinks) {
   const std::string link = dir.path() + "/link.bmp";
   ASSERT_TRUE(writer::writeFile(real, Bytes(10, 1)));
   ASSERT_EQ(::symlink(real.c_str(), link.c_str()), 0);
-  b->WriteBmp(link, sink);
+  EXPECT_TRUE(b->WriteBmp(link, sink).written());
   ASSERT_EQ(::lstat(link.c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));
   EXPECT_EQ(readFile(real), b->BmpFileBytes());
@@ -166,7 +166,9 @@ TEST(WriteBmp, CannotCreate) {
   for (const std::string& path : paths) {
     SCOPED_TRACE(path);
     CollectingMessageSink sink;
-    b->WriteBmp(path, sink);
+    const BmpWriteResult result = b->WriteBmp(path, sink);
+    EXPECT_FALSE(result.written());
+    EXPECT_EQ(result.save.status, SaveResult::Status::kCannotCreate);
     EXPECT_EQ(sink.messages(), std::vector<std::string>{"Failed to create file for bmp write"});
   }
   EXPECT_TRUE(folderEntries(dir.path()).empty());
@@ -224,7 +226,7 @@ std::vector<std::string> writeInChild(const CVobixBitmap& b, const std::string& 
     const rlimit rl{limit, limit};
     ::setrlimit(RLIMIT_FSIZE, &rl);
     CollectingMessageSink sink;
-    b.WriteBmp(path, sink, durability);
+    (void)b.WriteBmp(path, sink, durability);
     for (const std::string& m : sink.messages()) {
       const std::string line = m + "\n";
       (void)!::write(fds[1], line.data(), line.size());

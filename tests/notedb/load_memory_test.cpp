@@ -132,7 +132,7 @@ TEST_F(LoadMemoryTest, ExpandingPayloadsKeepALoadNearTheFileSize) {
       }
       for (int n = 0; n < 5; ++n) {
         NullMessageSink quiet;
-        loaded.m_notes[static_cast<std::size_t>(n)]->FirstBitmap()->WriteBmp((dir_ / "out.bmp").string(), quiet);
+        (void)loaded.m_notes[static_cast<std::size_t>(n)]->FirstBitmap()->WriteBmp((dir_ / "out.bmp").string(), quiet);
       }
       return sum != 0;
     });

@@ -220,25 +220,7 @@ WriteOutcome writeBitmap(const CVobixBitmap& bitmap, const std::string& path,
                       : whyNotWritten(errno, size);
   outcome.reason = outcome.error > 0 ? reasonText(outcome.error) : "not a regular file";
   if (options.format == ExportFormat::kBmp) {
-    static constexpr const char* kWriteMessages[] = {
-        "Failed to write BITMAPFILEHEADER to bmp file",
-        "Failed to write the BITMAPINFO  to bmp file",
-        "Failed to write colour indices array",
-    };
-    switch (result.status) {
-      case SaveResult::Status::kSaved:
-        break;
-      case SaveResult::Status::kCannotCreate:
-        outcome.messages.emplace_back("Failed to create file for bmp write");
-        break;
-      case SaveResult::Status::kWriteFailed:
-        outcome.messages.emplace_back(kWriteMessages[std::min<std::size_t>(result.failedPart, 2)]);
-        if (result.closeFailedToo) outcome.messages.emplace_back("Failed to close bmp file");
-        break;
-      case SaveResult::Status::kCloseFailed:
-        outcome.messages.emplace_back("Failed to close bmp file");
-        break;
-    }
+    for (const char* text : BmpSaveMessages(result)) outcome.messages.emplace_back(text);
   }
   return outcome;
 }
