@@ -241,6 +241,64 @@ std::string plural(std::size_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
+// What a folder export has done so far.
+struct Tally {
+  std::size_t written = 0;
+  std::size_t failed = 0;
+  std::size_t withoutBitmap = 0;
+  bool stopped = false;  // by a signal, or by an error every later file would meet
+  int status = kExitOk;
+};
+
+// Writes note `index`'s bitmaps into the folder, printing each path written.
+void writeNote(const CVobixNote& note, std::size_t index, const ExportOptions& options,
+               std::FILE* out, Console& console, Tally& tally) {
+  const std::vector<const CVobixBitmap*> bitmaps = bitmapsOf(note, options.allBitmaps);
+  if (bitmaps.empty()) ++tally.withoutBitmap;
+  for (std::size_t k = 0; k < bitmaps.size(); ++k) {
+    if (g_stopSignal.load() != 0) {
+      tally.stopped = true;
+      return;
+    }
+    std::string path = options.outputFolder;
+    if (!path.empty() && path.back() != '/') path += '/';
+    path += ExportFileName(index + 1, k + 1, options.allBitmaps, options.format);
+    const WriteOutcome outcome = writeBitmap(*bitmaps[k], path, options);
+    // Each bitmap is written once: its conversion need not be kept.
+    bitmaps[k]->ReleaseDib();
+    if (outcome.ok) {
+      ++tally.written;
+      std::fputs(path.c_str(), out);
+      std::fputc('\n', out);
+      continue;
+    }
+    ++tally.failed;
+    tally.status = kExitWriteFailed;
+    for (const std::string& m : outcome.messages) console.Say(m);
+    console.Reason(path, outcome.reason);
+    // When the folder itself has become unwritable, or the disk is full,
+    // every later file would fail the same way: one error, and stop.
+    int folderError = 0;
+    if (stopsTheJob(outcome.error) || !folderWritable(options.outputFolder, &folderError)) {
+      if (folderError != 0) console.Reason(options.outputFolder, reasonText(folderError));
+      tally.stopped = true;
+      return;
+    }
+  }
+}
+
+// The closing line: "vobix-export: N notes, M files written" and what else happened.
+std::string summaryOf(std::size_t total, const Tally& tally, int signal) {
+  std::string summary = "vobix-export: " + plural(total, "note", "notes") + ", " +
+                        plural(tally.written, "file", "files") + " written";
+  if (tally.failed > 0) summary += ", " + std::to_string(tally.failed) + " failed";
+  if (tally.withoutBitmap > 0) {
+    summary += ", " + plural(tally.withoutBitmap, "note", "notes") + " without a bitmap";
+  }
+  if (signal != 0) summary += ", interrupted";
+  return summary;
+}
+
 int writeFolder(const CVobixDatabase& db, const ExportOptions& options, std::FILE* out,
                 Console& console) {
   std::vector<std::string> created;
@@ -253,66 +311,26 @@ int writeFolder(const CVobixDatabase& db, const ExportOptions& options, std::FIL
   }
 
   const std::size_t total = db.m_notes.size();
-  std::size_t written = 0;
-  std::size_t failed = 0;
-  std::size_t withoutBitmap = 0;
-  bool stopped = false;
-  int status = kExitOk;
-  for (std::size_t i = 0; i < total && !stopped; ++i) {
-    const std::vector<const CVobixBitmap*> bitmaps = bitmapsOf(*db.m_notes[i], options.allBitmaps);
-    if (bitmaps.empty()) ++withoutBitmap;
-    for (std::size_t k = 0; k < bitmaps.size(); ++k) {
-      if (g_stopSignal.load() != 0) {
-        stopped = true;
-        break;
-      }
-      std::string path = options.outputFolder;
-      if (!path.empty() && path.back() != '/') path += '/';
-      path += ExportFileName(i + 1, k + 1, options.allBitmaps, options.format);
-      const WriteOutcome outcome = writeBitmap(*bitmaps[k], path, options);
-      // Each bitmap is written once: its conversion need not be kept.
-      bitmaps[k]->ReleaseDib();
-      if (outcome.ok) {
-        ++written;
-        std::fputs(path.c_str(), out);
-        std::fputc('\n', out);
-        continue;
-      }
-      ++failed;
-      status = kExitWriteFailed;
-      for (const std::string& m : outcome.messages) console.Say(m);
-      console.Reason(path, outcome.reason);
-      // When the folder itself has become unwritable, or the disk is full,
-      // every later file would fail the same way: one error, and stop.
-      int folderError = 0;
-      if (stopsTheJob(outcome.error) || !folderWritable(options.outputFolder, &folderError)) {
-        if (folderError != 0) console.Reason(options.outputFolder, reasonText(folderError));
-        stopped = true;
-        break;
-      }
-    }
+  Tally tally;
+  for (std::size_t i = 0; i < total && !tally.stopped; ++i) {
+    writeNote(*db.m_notes[i], i, options, out, console, tally);
     console.Progress(i + 1, total);
   }
   std::fflush(out);
-  if (written == 0 && failed > 0) removeFolders(created);
+  if (tally.written == 0 && tally.failed > 0) removeFolders(created);
 
-  if (written > 0 && options.syncAtEnd && !syncFolder(options.outputFolder, &error)) {
+  if (tally.written > 0 && options.syncAtEnd && !syncFolder(options.outputFolder, &error)) {
     console.Reason(options.outputFolder, reasonText(error));
-    status = kExitWriteFailed;
+    tally.status = kExitWriteFailed;
   }
   const int signal = g_stopSignal.load();
   if (!options.quiet) {
-    std::string summary = "vobix-export: " + plural(total, "note", "notes") + ", " +
-                          plural(written, "file", "files") + " written";
-    if (failed > 0) summary += ", " + std::to_string(failed) + " failed";
-    if (withoutBitmap > 0) summary += ", " + plural(withoutBitmap, "note", "notes") + " without a bitmap";
-    if (signal != 0) summary += ", interrupted";
-    console.Say(summary);
+    console.Say(summaryOf(total, tally, signal));
   } else {
     console.ClearProgress();
   }
   if (signal != 0) return 128 + signal;
-  return status;
+  return tally.status;
 }
 
 }  // namespace

@@ -53,15 +53,8 @@ void installSignalHandlers() {
   ::signal(SIGXFSZ, SIG_IGN);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  CLI::App app{"Loads a Vobix! note database file as the viewer does; prints it as JSON or "
-               "exports the notes' bitmaps into OUTDIR.",
-               "vobix-export"};
-  vobix::ExportOptions options;
-  std::string format = "bmp";
-  bool version = false;
+// The command line's options, read into `options`, `format` and `version`.
+void addOptions(CLI::App& app, vobix::ExportOptions& options, std::string& format, bool& version) {
   app.add_flag("--json", options.json, "Print the notes as one JSON object");
   app.add_option("--format", format, "File format of the bitmaps: bmp (default, as Save As writes) or png")
       ->check(CLI::IsMember({"bmp", "png"}));
@@ -75,6 +68,31 @@ int main(int argc, char** argv) {
   app.add_option("NOTEDB", options.noteFile, "Note database file");
   app.add_option("OUTDIR", options.outputFolder, "Folder for the files (made when missing)");
   app.footer(kFooter);
+}
+
+// What is wrong with a command line whose options each parsed; empty when
+// nothing is.
+std::string misuseOf(const vobix::ExportOptions& options, const std::string& format) {
+  if (options.noteFile.empty()) return "NOTEDB is required";
+  const bool exportOptions = format != "bmp" || options.scale != 1 || options.allBitmaps;
+  if (options.json && !options.outputFolder.empty()) return "--json takes no OUTDIR";
+  if (options.json && exportOptions) {
+    return "--format, --scale and --all-bitmaps go with OUTDIR, not --json";
+  }
+  if (!options.json && options.outputFolder.empty()) return "OUTDIR is required without --json";
+  return {};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"Loads a Vobix! note database file as the viewer does; prints it as JSON or "
+               "exports the notes' bitmaps into OUTDIR.",
+               "vobix-export"};
+  vobix::ExportOptions options;
+  std::string format = "bmp";
+  bool version = false;
+  addOptions(app, options, format, version);
 
   const auto usageError = [&app](const std::string& what) {
     std::cerr << "vobix-export: " << vobix::EscapeForTerminal(what) << "\n\n"
@@ -94,14 +112,8 @@ int main(int argc, char** argv) {
     std::cout << "vobix-export " << VOBIX_VERSION << '\n';
     return vobix::kExitOk;
   }
-  if (options.noteFile.empty()) return usageError("NOTEDB is required");
-  const bool exportOptions = format != "bmp" || options.scale != 1 || options.allBitmaps;
-  if (options.json && !options.outputFolder.empty()) return usageError("--json takes no OUTDIR");
-  if (options.json && exportOptions) {
-    return usageError("--format, --scale and --all-bitmaps go with OUTDIR, not --json");
-  }
-  if (!options.json && options.outputFolder.empty()) {
-    return usageError("OUTDIR is required without --json");
+  if (const std::string misuse = misuseOf(options, format); !misuse.empty()) {
+    return usageError(misuse);
   }
   options.format = format == "png" ? vobix::ExportFormat::kPng : vobix::ExportFormat::kBmp;
   options.progress = ::isatty(STDERR_FILENO) == 1;
