@@ -90,15 +90,17 @@ std::string Utf16LeToUtf8(std::span<const std::uint8_t> bytes) {
   return out;
 }
 
-// The file's text as UTF-8, after its byte-order mark.
-std::string DecodeText(std::span<const std::uint8_t> bytes) {
+// The file's text as UTF-8, after its byte-order mark: a view of the bytes
+// themselves, or of *converted when the file is UTF-16LE.
+std::string_view DecodeText(std::span<const std::uint8_t> bytes, std::string* converted) {
   if (bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) {
-    return Utf16LeToUtf8(bytes.subspan(2));
+    *converted = Utf16LeToUtf8(bytes.subspan(2));
+    return *converted;
   }
   if (bytes.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) {
     bytes = bytes.subspan(3);
   }
-  return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
 // A quoted string at the start of s: its text with \\ and \" unescaped and
@@ -228,6 +230,7 @@ RegKeyValues StandingValues(std::vector<ValueOp> ops) {
     if (lastOfName) stands[order[i]] = ops[order[i]].data.has_value();
   }
   RegKeyValues result;
+  result.values.reserve(static_cast<std::size_t>(std::count(stands.begin(), stands.end(), true)));
   for (std::size_t i = 0; i < ops.size(); ++i) {
     if (stands[i]) result.values.emplace_back(std::move(ops[i].name), std::move(*ops[i].data));
   }
@@ -258,7 +261,8 @@ const std::vector<std::uint8_t>* RegKeyValues::Find(std::string_view name) const
 
 std::optional<RegKeyValues> ParseRegFileKey(std::span<const std::uint8_t> bytes,
                                             std::string_view keyPath) {
-  const std::string text = DecodeText(bytes);
+  std::string converted;
+  const std::string_view text = DecodeText(bytes, &converted);
   const std::string wanted = Fold(keyPath);
   std::string_view rest = text;
   auto nextLine = [&rest](std::string_view* line) {
@@ -313,17 +317,19 @@ std::optional<RegKeyValues> ParseRegFileKey(std::span<const std::uint8_t> bytes,
     }
 
     // A hex value may go on over the following lines, each ending with '\'.
-    joined.assign(t);
-    const bool hexValue = t.find("=hex") != std::string_view::npos;
-    while (hexValue && !joined.empty() && joined.back() == '\\') {
-      joined.pop_back();
-      std::string_view more;
-      if (!nextLine(&more)) break;
-      joined.append(Trim(more));
+    std::string_view v = t;
+    if (t.back() == '\\' && t.find("=hex") != std::string_view::npos) {
+      joined.assign(t);
+      while (!joined.empty() && joined.back() == '\\') {
+        joined.pop_back();
+        std::string_view more;
+        if (!nextLine(&more)) break;
+        joined.append(Trim(more));
+      }
+      v = joined;
     }
     if (!inKey) continue;
 
-    std::string_view v = joined;
     std::string name;
     if (v.front() == '@') {
       v.remove_prefix(1);
