@@ -358,8 +358,8 @@ TEST(WriteBmp, SavesLikeACarefulEditor) {
        "", false, false, true, ""},
       {"another user's writable file in a sticky folder", true,
        [](S d, W, uid_t other) {
-         ::chown(d.c_str(), 0, 0);
-         ::chmod(d.c_str(), 01777);
+         EXPECT_EQ(::chown(d.c_str(), 0, 0), 0);
+         EXPECT_EQ(::chmod(d.c_str(), 01777), 0);
          makeFile(d + "/theirs.bmp", other, 0666);
          return d + "/theirs.bmp";
        },
