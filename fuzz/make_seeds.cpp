@@ -1,11 +1,13 @@
 // vobix-fuzz-seeds OUTDIR: writes the seed corpora for the fuzz targets,
-// OUTDIR/load (note database files) and OUTDIR/bitmap (bitmap element
-// inputs: depth selector, x, y, width, height, payload). Sound files and
-// files broken in each way the reader checks for, all built by the writer.
+// OUTDIR/load (note database files), OUTDIR/bitmap (bitmap element inputs:
+// depth selector, x, y, width, height, payload) and OUTDIR/registry (.reg
+// settings files). Sound files and files broken in each way the readers
+// check for, the note files all built by the writer.
 
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -100,6 +102,53 @@ std::vector<std::pair<std::string, Bytes>> bitmapSeeds() {
   return seeds;
 }
 
+Bytes text(std::string_view s) { return Bytes(s.begin(), s.end()); }
+
+// UTF-16LE with its byte-order mark, as a version 5.00 export is written.
+Bytes utf16le(std::string_view ascii) {
+  Bytes out{0xFF, 0xFE};
+  for (char c : ascii) {
+    out.push_back(static_cast<std::uint8_t>(c));
+    out.push_back(0);
+  }
+  return out;
+}
+
+std::vector<std::pair<std::string, Bytes>> registrySeeds() {
+  const std::string app = "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tarnwick\\Vobix!]\r\n";
+  const std::string viewer = "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tarnwick\\Vobix! Viewer]\r\n";
+  const std::string values =
+      "\"LastSyncPath\"=\"/home/ann/Palm/AnnL/Vobix/VobixDB.pdb\"\r\n"
+      "\"VobixDirectory\"=\"Vobix\"\r\n"
+      "\"VobixFile\"=\"VobixDB.pdb\"\r\n";
+  const std::string home = "\"VobixViewerHomePath\"=\"/usr/lib/vobix-viewer/\"\r\n";
+  const std::string v5 = "Windows Registry Editor Version 5.00\r\n\r\n";
+  std::vector<std::pair<std::string, Bytes>> seeds;
+  seeds.emplace_back("regedit4", text("REGEDIT4\n\n" + app + values + "\n" + viewer + home));
+  seeds.emplace_back("version5", text(v5 + viewer + home + "\r\n" + app + values));
+  seeds.emplace_back("utf8-bom", text("\xEF\xBB\xBF" + v5 + app + values + viewer + home));
+  seeds.emplace_back("utf16le", utf16le(v5 + app + values + viewer + home));
+  seeds.emplace_back(
+      "types", text(v5 + app +
+                    "@=\"default\"\r\n"
+                    R"("Escaped"="C:\\dir\\\"quoted\"")" "\r\n"
+                    "\"Number\"=dword:0000012a\r\n"
+                    "\"Binary\"=hex:2f,68,6f,6d,65,\\\r\n  2f,00\r\n"
+                    "\"Expand\"=hex(2):2f,00,74,00,6d,00,70,00,00,00\r\n"
+                    "\"Multi\"=hex(7):61,00,00,00,62,00,00,00,00,00\r\n"
+                    "\"Qword\"=hex(b):01,00,00,00,00,00,00,00\r\n"
+                    "; a comment\r\n"
+                    "\"VobixFile\"=-\r\n"));
+  seeds.emplace_back("merged", text("REGEDIT4\n" + app + "\"VobixFile\"=\"a\"\n" +
+                                    "[-HKEY_LOCAL_MACHINE\\SOFTWARE\\Tarnwick]\n" +
+                                    "[hkey_local_machine\\software\\tarnwick\\VOBIX!]\n" +
+                                    "\"vobixfile\"=\"b\"\n" + viewer + home));
+  seeds.emplace_back("unsound", text("REGEDIT4\n" + app + "\"Bad\"=\"\\q\"\n\"Open\"=\"x\n" +
+                                     "\"Hex\"=hex:zz\n\"D\"=dword:123456789\n" + values));
+  seeds.emplace_back("long-value", text("REGEDIT4\n" + app + "\"VobixFile\"=\"" + std::string(300, 'x') + "\"\n"));
+  return seeds;
+}
+
 bool writeAll(const fs::path& dir, const std::vector<std::pair<std::string, Bytes>>& seeds) {
   std::error_code ec;
   fs::create_directories(dir, ec);
@@ -116,7 +165,8 @@ int main(int argc, char** argv) {
     return 64;
   }
   const fs::path out = argv[1];
-  const bool ok = writeAll(out / "load", loadSeeds()) && writeAll(out / "bitmap", bitmapSeeds());
+  const bool ok = writeAll(out / "load", loadSeeds()) && writeAll(out / "bitmap", bitmapSeeds()) &&
+                  writeAll(out / "registry", registrySeeds());
   if (!ok) std::fprintf(stderr, "vobix-fuzz-seeds: cannot write into %s\n", argv[1]);
   return ok ? 0 : 1;
 }
