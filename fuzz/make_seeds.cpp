@@ -50,6 +50,11 @@ std::vector<std::pair<std::string, Bytes>> loadSeeds() {
   full.record(Record(7).body(Body().pen(2).picture(TestPicture(160, 124, 1), PayloadOptions().compress())));
   add("full-size", full);
 
+  // A full note at 8 bits, stored plain: nearly 20 KB of rows.
+  NoteDb full8;
+  full8.record(Record(8).body(Body().picture(TestPicture(160, 124, 8, 3))));
+  add("full-size-8bit", full8);
+
   NoteDb broken;
   broken.record(Record(1).field(5, "", 0).stopAfterField(5));       // damaged: empty field
   broken.record(Record(2).dataLength(0).body(Bytes{}));              // damaged: D = 0
