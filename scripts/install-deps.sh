@@ -13,7 +13,7 @@ packages=(
   poppler-utils imagemagick
   librsvg2-bin desktop-file-utils appstream file
   libspng-dev python3-gi gir1.2-gdkpixbuf-2.0
-  netpbm devscripts
+  netpbm
 )
 
 missing=()

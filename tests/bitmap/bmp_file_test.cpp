@@ -17,11 +17,13 @@
 
 #include "bitmap/vobix_bitmap.h"
 #include "platform/message_sink.h"
+#include "tests/platform/temp_dir.h"
 #include "tools/notedb_writer/notedb_writer.h"
 
 namespace vobix {
 namespace {
 
+using vobix::testing::TempDir;
 using writer::Bytes;
 
 std::uint32_t u32At(const Bytes& b, std::size_t off) {
@@ -54,19 +56,6 @@ std::vector<std::string> folderEntries(const std::string& dir) {
   }
   return names;
 }
-
-class TempFolder {
- public:
-  TempFolder() {
-    char pattern[] = "/tmp/vobix-bmp-XXXXXX";
-    path_ = ::mkdtemp(pattern);
-  }
-  ~TempFolder() { std::system(("rm -rf '" + path_ + "'").c_str()); }
-  [[nodiscard]] const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 TEST(BmpFile, LayoutFigures) {
   struct Case {
@@ -114,7 +103,7 @@ TEST(BmpFile, LayoutFigures) {
 }
 
 TEST(WriteBmp, ReplacesAFileWhole) {
-  TempFolder dir;
+  TempDir dir;
   const std::string path = dir.path() + "/Vobix!_1.bmp";
   ASSERT_TRUE(writer::writeFile(path, Bytes(50000, 0x77)));
   auto b = makeBitmap(160, 124, 8);
@@ -136,7 +125,7 @@ TEST(WriteBmp, ReplacesAFileWhole) {
 }
 
 TEST(WriteBmp, ReplacingKeepsPermissionsAndWritesThroughLinks) {
-  TempFolder dir;
+  TempDir dir;
   auto b = makeBitmap(16, 4, 1);
   CollectingMessageSink sink;
 
@@ -160,7 +149,7 @@ TEST(WriteBmp, ReplacingKeepsPermissionsAndWritesThroughLinks) {
 }
 
 TEST(WriteBmp, CannotCreate) {
-  TempFolder dir;
+  TempDir dir;
   auto b = makeBitmap(16, 4, 1);
   const std::string paths[] = {dir.path(), dir.path() + "/", dir.path() + "/missing/x.bmp"};
   for (const std::string& path : paths) {
@@ -259,7 +248,7 @@ const char* durabilityName(SaveDurability durability) {
 }
 
 TEST(WriteBmp, FailedWriteKeepsTheOldFile) {
-  TempFolder dir;
+  TempDir dir;
   const std::string path = dir.path() + "/note.bmp";
   const Bytes old(3000, 0x5A);
   auto b = makeBitmap(160, 124, 8);
@@ -411,7 +400,7 @@ TEST(WriteBmp, SavesLikeACarefulEditor) {
   };
   auto b = makeBitmap(160, 124, 8);
   const Bytes expected = b->BmpFileBytes();
-  TempFolder base;
+  TempDir base;
   ::chmod(base.path().c_str(), 0755);
   int n = 0;
   // A batch's saves, flushed once at its end, must keep every rule as well.

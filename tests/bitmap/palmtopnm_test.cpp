@@ -23,6 +23,7 @@
 
 #include "bitmap/vobix_bitmap.h"
 #include "platform/message_sink.h"
+#include "tests/platform/temp_dir.h"
 #include "tools/notedb_writer/notedb_writer.h"
 
 extern char** environ;
@@ -190,9 +191,9 @@ TEST(PalmtopnmAgreement, EveryPixelOfTheWritersPayloads) {
     cases.push_back({37, 9, depth, true, {}});
     cases.push_back({5, 3, depth, false, static_cast<std::uint16_t>(writer::HandheldRowLength(5, depth) + 6)});
   }
-  char pattern[] = "/tmp/vobix-palm-XXXXXX";
-  ASSERT_NE(::mkdtemp(pattern), nullptr);
-  const std::string dir = pattern;
+  const vobix::testing::TempDir folder;
+  ASSERT_FALSE(folder.path().empty()) << "no temporary folder";
+  const std::string& dir = folder.path();
   unsigned seed = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " depth " +
@@ -234,7 +235,6 @@ TEST(PalmtopnmAgreement, EveryPixelOfTheWritersPayloads) {
     }
     EXPECT_EQ(differing, 0);
   }
-  (void)!std::system(("rm -rf '" + dir + "'").c_str());
 }
 
 }  // namespace

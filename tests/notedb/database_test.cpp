@@ -13,6 +13,7 @@
 
 #include "notedb/vobix_database.h"
 #include "platform/message_sink.h"
+#include "tests/platform/temp_dir.h"
 #include "tools/notedb_writer/notedb_writer.h"
 
 namespace vobix {
@@ -23,13 +24,9 @@ using writer::Bytes;
 using writer::NoteDb;
 using writer::Record;
 
-class DatabaseFiles : public testing::Test {
+class DatabaseFiles : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/vobix-notedb-XXXXXX";
-    dir_ = ::mkdtemp(pattern);
-  }
-  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+  void SetUp() override { ASSERT_FALSE(dir_.empty()) << "no temporary folder"; }
 
   std::string write(const std::string& name, const NoteDb& db) {
     const std::string path = dir_ + "/" + name;
@@ -43,7 +40,8 @@ class DatabaseFiles : public testing::Test {
     return out;
   }
 
-  std::string dir_;
+  vobix::testing::TempDir folder_;
+  const std::string& dir_ = folder_.path();
 };
 
 TEST_F(DatabaseFiles, LoadsAFileAndRecordsItsLastWriteTime) {

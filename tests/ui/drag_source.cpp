@@ -22,10 +22,10 @@ class DragSource final : public QWidget {
 
  protected:
   void mousePressEvent(QMouseEvent*) override {
-    auto* data = new QMimeData;
-    data->setUrls({QUrl::fromLocalFile(m_file)});
+    auto* mime = new QMimeData;
+    mime->setUrls({QUrl::fromLocalFile(m_file)});
     auto* drag = new QDrag(this);
-    drag->setMimeData(data);
+    drag->setMimeData(mime);
     const Qt::DropAction done = drag->exec(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, Qt::MoveAction);
     // What the target took, for the test to check.
     std::printf("%s\n", done == Qt::CopyAction ? "copy" : done == Qt::MoveAction ? "move"

@@ -198,21 +198,22 @@ Bytes PackRows(const Picture& pic, std::size_t rowLength) {
 }
 
 Bytes EncodeRle(std::span<const std::uint8_t> image) {
-  Bytes pairs;
+  // The pairs are written straight after a two-byte length, filled in last.
+  Bytes out(2, 0);
   std::size_t i = 0;
   while (i < image.size()) {
     const std::uint8_t value = image[i];
     std::size_t run = 1;
     while (i + run < image.size() && run < 255 && image[i + run] == value) ++run;
-    pairs.push_back(static_cast<std::uint8_t>(run));
-    pairs.push_back(value);
+    out.push_back(static_cast<std::uint8_t>(run));
+    out.push_back(value);
     i += run;
   }
-  pairs.push_back(0);
-  pairs.push_back(0);
-  Bytes out;
-  appendU16BE(out, static_cast<std::uint16_t>(pairs.size()));
-  append(out, pairs);
+  out.push_back(0);
+  out.push_back(0);
+  const auto length = static_cast<std::uint16_t>(out.size() - 2);
+  out[0] = static_cast<std::uint8_t>(length >> 8);
+  out[1] = static_cast<std::uint8_t>(length);
   return out;
 }
 
