@@ -79,8 +79,8 @@ ExportDib MakeExportDib(const BITMAPINFO& info, std::span<const std::uint8_t> pi
   // do: the padding past the width stays 0.
   const std::size_t used = (width + 3) / 4;
   const unsigned tailPixels = static_cast<unsigned>(width % 4);
-  const std::uint8_t tailMask =
-      tailPixels == 0 ? 0xFF : static_cast<std::uint8_t>(0xFF << (8 - 2 * tailPixels));
+  const auto tailMask =
+      static_cast<std::uint8_t>(tailPixels == 0 ? 0xFFu : 0xFFu << (8 - 2 * tailPixels));
   for (std::size_t r = 0; r < height; ++r) {
     const std::span<const std::uint8_t> row = bufferRow(pixels, inRow, r);
     std::uint8_t* dst = out.ownRows.data() + r * outRow;
