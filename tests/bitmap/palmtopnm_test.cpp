@@ -137,17 +137,18 @@ std::optional<Image> parsePnm(const Bytes& b) {
 // Our DIB as colours, top row first: the pixel's index looked up in the
 // colour table of the info block.
 Image fromDib(const CVobixBitmap& bitmap) {
-  const BITMAPINFOHEADER& h = bitmap.m_pInfo->bmiHeader;
+  const HeldDib held = bitmap.Hold();
+  const BITMAPINFOHEADER& h = held.info()->bmiHeader;
   const int depth = h.biBitCount;
   const std::size_t row = h.biSizeImage / static_cast<std::size_t>(h.biHeight);
   Image img{h.biWidth, h.biHeight, {}};
   for (int y = 0; y < h.biHeight; ++y) {
-    const std::uint8_t* bits = bitmap.m_pBits.get() + static_cast<std::size_t>(h.biHeight - 1 - y) * row;
+    const std::uint8_t* bits = held.bits() + static_cast<std::size_t>(h.biHeight - 1 - y) * row;
     for (int x = 0; x < h.biWidth; ++x) {
       const int bit = x * depth;
       const int index = (bits[bit / 8] >> (8 - depth - bit % 8)) & ((1 << depth) - 1);
-      const RGBQUAD q = static_cast<std::size_t>(index) < bitmap.m_pInfo->bmiColors.size()
-                            ? bitmap.m_pInfo->bmiColors[static_cast<std::size_t>(index)]
+      const RGBQUAD q = static_cast<std::size_t>(index) < held.info()->bmiColors.size()
+                            ? held.info()->bmiColors[static_cast<std::size_t>(index)]
                             : RGBQUAD{};
       img.pixels.push_back({q.rgbRed, q.rgbGreen, q.rgbBlue});
     }
@@ -218,6 +219,7 @@ TEST(PalmtopnmAgreement, EveryPixelOfTheWritersPayloads) {
     ASSERT_TRUE(pnm.has_value()) << "palmtopnm refused the bitmap";
     const auto theirs = parsePnm(*pnm);
     ASSERT_TRUE(theirs.has_value()) << "palmtopnm wrote no binary PNM";
+    ASSERT_TRUE(ours->Hold()) << "the bitmap was not converted";
     const Image mine = fromDib(*ours);
     ASSERT_EQ(theirs->width, mine.width);
     ASSERT_EQ(theirs->height, mine.height);
