@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 #include "platform/posix_file.h"
 
@@ -209,33 +210,90 @@ std::optional<std::optional<std::vector<std::uint8_t>>> ParseData(std::string_vi
   return std::nullopt;
 }
 
-// One value line of the wanted key: a folded name and its data, or nothing
-// for a removal.
-struct ValueOp {
-  std::string name;
-  std::optional<std::vector<std::uint8_t>> data;
-};
-
-// The values the operations leave, as importing them one after the other
-// would: the last operation on a name decides, a removal takes the value
+// The values of the key as importing its value lines one after the other
+// leaves them: the last line of a name decides, a removal takes the value
 // away, and a value set again moves to the end of the key.
-RegKeyValues StandingValues(std::vector<ValueOp> ops) {
-  std::vector<std::size_t> order(ops.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(),
-                   [&ops](std::size_t a, std::size_t b) { return ops[a].name < ops[b].name; });
-  std::vector<bool> stands(ops.size(), false);
-  for (std::size_t i = 0; i < order.size(); ++i) {
-    const bool lastOfName = i + 1 == order.size() || ops[order[i + 1]].name != ops[order[i]].name;
-    if (lastOfName) stands[order[i]] = ops[order[i]].data.has_value();
+//
+// The values are kept in the order of their latest line, and a table of
+// their indices (open addressing, hashed by name) finds a name's value, so
+// each line costs one lookup. A line that sets or removes a name again
+// buries the value before it; buried values are swept out when they come to
+// outnumber the standing ones, so memory follows the names, not the lines.
+class StandingValues {
+ public:
+  void Assign(std::string name, std::optional<std::vector<std::uint8_t>> data) {
+    if (2 * (named_ + 1) > slots_.size()) Sweep();
+    std::size_t& slot = SlotOf(name);
+    if (slot != 0) {
+      Bury(slot - 1);
+    } else if (data) {
+      ++named_;
+    }
+    if (data) {
+      values_.emplace_back(std::move(name), std::move(*data));
+      buried_.push_back(false);
+      slot = values_.size();
+    }
+    if (buriedCount_ > values_.size() - buriedCount_ + kSweepSlack) Sweep();
   }
-  RegKeyValues result;
-  result.values.reserve(static_cast<std::size_t>(std::count(stands.begin(), stands.end(), true)));
-  for (std::size_t i = 0; i < ops.size(); ++i) {
-    if (stands[i]) result.values.emplace_back(std::move(ops[i].name), std::move(*ops[i].data));
+
+  RegKeyValues Take() {
+    DropBuried();
+    RegKeyValues result;
+    result.values = std::move(values_);
+    return result;
   }
-  return result;
-}
+
+ private:
+  static constexpr std::size_t kSweepSlack = 64;
+
+  // The slot of name: the one that holds its value's index (plus one), or
+  // the empty one (0) where it would go.
+  std::size_t& SlotOf(std::string_view name) {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = std::hash<std::string_view>{}(name) & mask;; i = (i + 1) & mask) {
+      std::size_t& slot = slots_[i];
+      if (slot == 0 || values_[slot - 1].first == name) return slot;
+    }
+  }
+
+  void Bury(std::size_t index) {
+    if (buried_[index]) return;
+    buried_[index] = true;
+    std::vector<std::uint8_t>().swap(values_[index].second);
+    ++buriedCount_;
+  }
+
+  void DropBuried() {
+    if (buriedCount_ == 0) return;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < values_.size(); ++i) {
+      if (buried_[i]) continue;
+      if (kept != i) values_[kept] = std::move(values_[i]);
+      ++kept;
+    }
+    values_.resize(kept);
+    buried_.assign(kept, false);
+    buriedCount_ = 0;
+  }
+
+  // Drops the buried values and indexes the standing ones afresh, in a
+  // table with room for twice as many again.
+  void Sweep() {
+    DropBuried();
+    std::size_t size = 16;
+    while (size < 4 * values_.size()) size *= 2;
+    slots_.assign(size, 0);
+    for (std::size_t i = 0; i < values_.size(); ++i) SlotOf(values_[i].first) = i + 1;
+    named_ = values_.size();
+  }
+
+  std::vector<std::pair<std::string, std::vector<std::uint8_t>>> values_;
+  std::vector<bool> buried_;
+  std::size_t buriedCount_ = 0;
+  std::vector<std::size_t> slots_;
+  std::size_t named_ = 0;  // slots in use
+};
 
 class RegFileKey final : public RegistryKey {
  public:
@@ -287,10 +345,9 @@ std::optional<RegKeyValues> ParseRegFileKey(std::span<const std::uint8_t> bytes,
 
   bool keyFound = wanted.empty();
   bool inKey = false;
-  // Every assignment and removal of the key in file order; which of them
-  // stand is worked out once at the end, so a key of many values parses in
-  // time linear (with a sort) in their number.
-  std::vector<ValueOp> ops;
+  // Each value line replaces the one before it of the same name (a hash
+  // map), so a key of many lines parses in time linear in their number.
+  StandingValues standing;
   std::string joined;
   while (nextLine(&line)) {
     std::string_view t = Trim(line);
@@ -344,10 +401,10 @@ std::optional<RegKeyValues> ParseRegFileKey(std::span<const std::uint8_t> bytes,
     auto data = ParseData(v.substr(1), unicodeFile);
     if (!data) continue;
 
-    ops.push_back({std::move(name), std::move(*data)});
+    standing.Assign(std::move(name), std::move(*data));
   }
   if (!keyFound) return std::nullopt;
-  return StandingValues(std::move(ops));
+  return standing.Take();
 }
 
 bool CopyRegValue(const std::vector<std::uint8_t>& data, char* buffer, std::uint32_t* size) {

@@ -144,6 +144,37 @@ TEST(RegFileParse, LaterLinesWinAndOrderFollowsTheLastSetting) {
   EXPECT_EQ(values->values, expected);
 }
 
+// Many lines over a few names, in an order that sets, removes and sets the
+// names again far more often than there are names: the values left are
+// those of importing the lines one after the other (a plain model: a list
+// from which each line takes its name away before putting it at the end).
+TEST(RegFileParse, ManyLinesOverFewNamesLeaveWhatImportingThemInTurnLeaves) {
+  std::mt19937 random(7);
+  std::string file = "REGEDIT4\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tarnwick\\Vobix!]\n";
+  std::vector<std::pair<std::string, Bytes>> model;
+  for (int line = 0; line < 20000; ++line) {
+    // Fewer names early on, more later, so the key both shrinks and grows.
+    const unsigned names = line < 10000 ? 40 : 400;
+    const std::string name = "Name" + std::to_string(random() % names);
+    std::string folded = name;
+    std::transform(folded.begin(), folded.end(), folded.begin(), [](char c) {
+      return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    });
+    std::erase_if(model, [&](const auto& value) { return value.first == folded; });
+    const std::string spelt = line % 3 == 0 ? folded : name;
+    if (random() % 4 == 0) {
+      file += "\"" + spelt + "\"=-\n";
+    } else {
+      const std::string text = std::to_string(line);
+      file += "\"" + spelt + "\"=\"" + text + "\"\n";
+      model.emplace_back(folded, Sz(text));
+    }
+  }
+  const auto values = ParseRegFileKey(ToBytes(file), kAppKey);
+  ASSERT_TRUE(values.has_value());
+  EXPECT_EQ(values->values, model);
+}
+
 // RegQueryValueExA into a 256-byte buffer: the value and its zero must fit.
 TEST(RegFileParse, CopyIntoCallerBuffer) {
   struct Case {
