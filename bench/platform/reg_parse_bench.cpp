@@ -6,14 +6,19 @@
 //   repeated  a thousand names set, removed and set again over and over;
 //   longhex   one hex value of a long name continued over a million lines.
 // Each iteration parses the file and, right after, scans the same bytes for
-// line ends (copying them into a string first, as the parser does); the
-// counters give the median parse time and the median parse/scan ratio of
-// those interleaved pairs.
+// line ends (copying them into a string first); the counters give the median
+// parse time and the median parse/scan ratio of those interleaved pairs, and
+// the resident memory the first parse adds at its peak (the file's bytes are
+// resident before it starts; the parsed values are counted).
+
+#include <malloc.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -68,6 +73,23 @@ std::size_t scanLines(const std::vector<std::uint8_t>& bytes) {
   return lines;
 }
 
+long statusKb(const char* field) {
+  std::ifstream status("/proc/self/status");
+  const std::string prefix = std::string(field) + ":";
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind(prefix, 0) == 0) return std::strtol(line.c_str() + prefix.size(), nullptr, 10);
+  }
+  return 0;
+}
+
+// Resets the peak resident set to the current size (writing 5 to clear_refs).
+bool resetPeakRss() {
+  malloc_trim(0);
+  std::ofstream clear("/proc/self/clear_refs");
+  clear << "5";
+  return static_cast<bool>(clear);
+}
+
 double median(std::vector<double> v) {
   if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
@@ -80,11 +102,15 @@ void parse(benchmark::State& state, std::string (*make)(std::size_t)) {
   std::vector<double> parseSeconds;
   std::vector<double> ratios;
   std::size_t values = 0;
+  long growthKb = -1;
   using Clock = std::chrono::steady_clock;
   for (auto _ : state) {
+    const bool measure = growthKb < 0 && resetPeakRss();
+    const long before = measure ? statusKb("VmRSS") : 0;
     const auto t0 = Clock::now();
     const auto key = vobix::ParseRegFileKey(bytes, kKey);
     const auto t1 = Clock::now();
+    if (measure) growthKb = statusKb("VmHWM") - before;
     benchmark::DoNotOptimize(scanLines(bytes));
     const auto t2 = Clock::now();
     if (!key) {
@@ -102,6 +128,7 @@ void parse(benchmark::State& state, std::string (*make)(std::size_t)) {
   state.counters["values"] = static_cast<double>(values);
   state.counters["median_parse_s"] = median(parseSeconds);
   state.counters["median_parse_per_scan"] = median(ratios);
+  if (growthKb >= 0) state.counters["peak_rss_growth_MB"] = static_cast<double>(growthKb) / 1e3;
 }
 
 }  // namespace
