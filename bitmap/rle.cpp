@@ -46,51 +46,70 @@ std::size_t expandShortRuns(std::span<std::uint8_t> dest, std::span<const std::u
   return o;
 }
 
+// The stream's count/value pairs: after a big-endian length M in bytes 0-1,
+// the M bytes that follow (fewer when the stream ends first).
+struct RlePairs {
+  std::span<const std::uint8_t> bytes;  // everything after the length
+  std::size_t m = 0;                    // the declared length, cut to the bytes
+};
+
+RlePairs SplitRleStream(std::span<const std::uint8_t> stream) {
+  RlePairs pairs;
+  if (stream.size() >= 2) {
+    pairs.bytes = stream.subspan(2);
+    pairs.m = std::min<std::size_t>(static_cast<std::size_t>(stream[0] << 8 | stream[1]),
+                                    pairs.bytes.size());
+  }
+  return pairs;
+}
+
+// Walks the pairs from p, pair by pair, with o bytes already out of at most
+// cap: hands each run to run(o, p, count) and shows the message of how the
+// stream ends. Returns the bytes out.
+template <typename Run>
+std::size_t FinishRlePairs(const RlePairs& pairs, std::size_t p, std::size_t o, std::size_t cap,
+                           MessageSink& messages, Run run) {
+  for (;; p += 2) {
+    if (p >= pairs.m) {
+      messages.Show("Didn't find terminator");
+      return o;
+    }
+    const std::size_t k = pairs.bytes[p];
+    if (k == 0) {
+      // The terminator must be the last pair of the M bytes.
+      if (p + 2 != pairs.m) messages.Show("Didn't match length");
+      return o;
+    }
+    if (k > cap - o) {
+      messages.Show("About to overrun uncompressed image");
+      return o;
+    }
+    run(o, p, k);
+    o += k;
+  }
+}
+
 }  // namespace
 
 std::size_t expandRle(std::span<std::uint8_t> dest, std::span<const std::uint8_t> stream,
                       MessageSink& messages) {
-  // Stream bytes 0-1: big-endian length M of the count/value pairs after it.
-  std::size_t m = 0;
-  std::span<const std::uint8_t> pairs;
-  if (stream.size() >= 2) {
-    pairs = stream.subspan(2);
-    m = std::min<std::size_t>(static_cast<std::size_t>(stream[0] << 8 | stream[1]), pairs.size());
-  }
+  const RlePairs pairs = SplitRleStream(stream);
   std::size_t p = 0;
-  std::size_t o = 0;
-  o = expandShortRuns(dest, pairs.first(m), &p);
-  for (;;) {
-    if (p >= m) {
-      messages.Show("Didn't find terminator");
-      return o;
-    }
-    const std::size_t k = pairs[p];
-    if (k == 0) {
-      // The terminator must be the last pair of the M bytes.
-      if (p + 2 != m) messages.Show("Didn't match length");
-      return o;
-    }
-    if (k > dest.size() - o) {
-      messages.Show("About to overrun uncompressed image");
-      return o;
-    }
-    const std::uint8_t value = p + 1 < pairs.size() ? pairs[p + 1] : 0;
-    std::memset(dest.data() + o, value, k);
-    o += k;
-    p += 2;
-  }
+  const std::size_t o = expandShortRuns(dest, pairs.bytes.first(pairs.m), &p);
+  return FinishRlePairs(pairs, p, o, dest.size(), messages,
+                        [&](std::size_t at, std::size_t q, std::size_t k) {
+                          const std::uint8_t value =
+                              q + 1 < pairs.bytes.size() ? pairs.bytes[q + 1] : 0;
+                          std::memset(dest.data() + at, value, k);
+                        });
 }
 
 std::size_t CheckRle(std::span<const std::uint8_t> stream, std::size_t imageSize,
                      MessageSink& messages) {
   // The same walk as expandRle's, counting instead of writing.
-  std::size_t m = 0;
-  std::span<const std::uint8_t> pairs;
-  if (stream.size() >= 2) {
-    pairs = stream.subspan(2);
-    m = std::min<std::size_t>(static_cast<std::size_t>(stream[0] << 8 | stream[1]), pairs.size());
-  }
+  const RlePairs rle = SplitRleStream(stream);
+  const std::span<const std::uint8_t> pairs = rle.bytes;
+  const std::size_t m = rle.m;
   std::size_t o = 0;
   std::size_t p = 0;
   // Four pairs at a time while none of their counts is 0 and their runs fit:
@@ -108,22 +127,8 @@ std::size_t CheckRle(std::span<const std::uint8_t> stream, std::size_t imageSize
     if (sum > imageSize - o) break;
     o += sum;
   }
-  for (;; p += 2) {
-    if (p >= m) {
-      messages.Show("Didn't find terminator");
-      return o;
-    }
-    const std::size_t k = pairs[p];
-    if (k == 0) {
-      if (p + 2 != m) messages.Show("Didn't match length");
-      return o;
-    }
-    if (k > imageSize - o) {
-      messages.Show("About to overrun uncompressed image");
-      return o;
-    }
-    o += k;
-  }
+  return FinishRlePairs(rle, p, o, imageSize, messages,
+                        [](std::size_t, std::size_t, std::size_t) {});
 }
 
 void DecodeRle(std::span<std::uint8_t> dest, std::span<const std::uint8_t> stream,

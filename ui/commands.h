@@ -29,7 +29,7 @@ struct CCmdUI {
 // The menus of the menu bar, in their order.
 enum class Menu { kFile, kEdit, kView, kNotes, kHelp };
 
-struct CommandSpec {
+struct CommandRow {
   int id;
   const char* menuText;  // with its mnemonic; "\t" starts the key hint
   const char* prompt;    // status-bar prompt, "" for none
@@ -56,11 +56,11 @@ struct CommandSpec {
 };
 
 // The menu item's text: the menu text with the key hint after its tab.
-[[nodiscard]] std::string MenuItemText(const CommandSpec& command);
+[[nodiscard]] std::string MenuItemText(const CommandRow& command);
 
 // Every command, menu by menu in menu order; the toolbar's buttons are the
 // rows with a picture, in the same order.
-[[nodiscard]] std::span<const CommandSpec> CommandTable();
+[[nodiscard]] std::span<const CommandRow> CommandTable();
 
 // The title of each menu, in the order of Menu.
 [[nodiscard]] std::span<const char* const> MenuTitles();

@@ -77,7 +77,7 @@ bool CMainFrame::LoadFrame() {
 }
 
 void CMainFrame::CreateActions() {
-  for (const CommandSpec& command : CommandTable()) {
+  for (const CommandRow& command : CommandTable()) {
     auto* a = new QAction(QString::fromStdString(MenuItemText(command)), this);
     a->setStatusTip(QString::fromUtf8(command.prompt));
     if (*command.tooltip != '\0') a->setToolTip(QString::fromUtf8(command.tooltip));
@@ -98,7 +98,7 @@ void CMainFrame::CreateMenus() {
     // The Edit menu opens with a separator; a menu collapses a leading one
     // away unless told not to.
     menu->setSeparatorsCollapsible(false);
-    for (const CommandSpec& command : CommandTable()) {
+    for (const CommandRow& command : CommandTable()) {
       if (static_cast<std::size_t>(command.menu) != m) continue;
       if (command.menuSeparatorBefore) menu->addSeparator();
       menu->addAction(action(command.id));
@@ -116,7 +116,7 @@ void CMainFrame::CreateToolBar() {
   m_wndToolBar->setAllowedAreas(Qt::TopToolBarArea);
   m_wndToolBar->setIconSize(kToolbarIconSize);
   m_wndToolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
-  for (const CommandSpec& command : CommandTable()) {
+  for (const CommandRow& command : CommandTable()) {
     if (command.builtInImage < 0) continue;
     if (command.toolbarSeparatorBefore) m_wndToolBar->addSeparator();
     QAction* a = action(command.id);
@@ -203,7 +203,7 @@ void CMainFrame::CreateAccelerators() {
     shortcut->setContext(Qt::WindowShortcut);
     connect(shortcut, &QShortcut::activated, this, [this, id, send] { (this->*send)(id); });
   };
-  for (const CommandSpec& command : CommandTable()) {
+  for (const CommandRow& command : CommandTable()) {
     for (const char* keys : command.keys) add(keys, command.id, &CMainFrame::OnCommand);
     for (const char* keys : command.enabledKeys) add(keys, command.id, &CMainFrame::OnEnabledCommand);
   }
@@ -248,7 +248,7 @@ QAction* CMainFrame::action(int id) const {
 
 void CMainFrame::OnCommand(int id) {
   const auto it = m_commands.find(id);
-  if (it != m_commands.end()) (this->*(it->second.spec->handler))();
+  if (it != m_commands.end()) (this->*(it->second.row->handler))();
   UpdateCommandStates();
 }
 
@@ -409,9 +409,9 @@ void CMainFrame::OnUpdateViewStatusBar(CCmdUI& cmdUI) const {
 
 void CMainFrame::UpdateCommandStates() {
   for (const auto& [id, command] : m_commands) {
-    if (command.spec->update == nullptr) continue;
+    if (command.row->update == nullptr) continue;
     CCmdUI cmdUI;
-    (this->*(command.spec->update))(cmdUI);
+    (this->*(command.row->update))(cmdUI);
     if (command.action->isEnabled() != cmdUI.enabled) command.action->setEnabled(cmdUI.enabled);
     if (command.action->isCheckable() && command.action->isChecked() != cmdUI.checked) {
       command.action->setChecked(cmdUI.checked);

@@ -124,7 +124,7 @@ class CMainFrame final : public QMainWindow, public MainWindow {
  private:
   // A command of the table with its action.
   struct Command {
-    const CommandSpec* spec;
+    const CommandRow* row;
     QAction* action;
   };
 

@@ -23,6 +23,7 @@
 #include "notedb/vobix_database.h"
 #include "platform/file_time.h"
 #include "platform/message_sink.h"
+#include "tests/tools/load_report_tree.h"
 #include "tools/export/export_json.h"
 #include "tools/notedb_writer/notedb_writer.h"
 

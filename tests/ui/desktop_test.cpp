@@ -151,13 +151,13 @@ TEST(DesktopKeys, MenusShowTheKeyBesideEachItemThatHasOne) {
   EXPECT_EQ(shown, (QStringList{"Ctrl+S", "Ctrl+P", "Ctrl+Q", "Ctrl+C", "-", "-", "Home", "Left", "Right",
                                 "End", "F1", "-"}));
   // The item's own text stays as it was, up to its tab.
-  for (const CommandSpec& command : CommandTable()) {
+  for (const CommandRow& command : CommandTable()) {
     const QString text = frame.action(command.id)->text();
     const QString base = QString::fromUtf8(command.menuText).section(u'\t', 0, 0);
     EXPECT_EQ(text.section(u'\t', 0, 0), base);
   }
   // Every hint is a key that reaches that command.
-  for (const CommandSpec& command : CommandTable()) {
+  for (const CommandRow& command : CommandTable()) {
     if (*command.keyHint == '\0') continue;
     bool reaches = false;
     for (const auto& keys : {command.keys, command.enabledKeys}) {

@@ -78,7 +78,7 @@ TEST(ToolbarIcons, EachPictureIsDrawnAtItsOwnSizeNotResampled) {
   const qreal dpr = w.frame->devicePixelRatioF();
   SCOPED_TRACE("device pixel ratio " + std::to_string(dpr));
   const QSize slot = DeviceIconSize(*w.frame);
-  for (const CommandSpec& command : CommandTable()) {
+  for (const CommandRow& command : CommandTable()) {
     if (command.builtInImage < 0) continue;
     SCOPED_TRACE(command.tooltip);
     QToolButton* button = Button(*w.frame, command.id);
@@ -127,8 +127,8 @@ TEST(ToolbarIcons, DisabledButtonsDifferFromEnabledOnesInLightAndDarkPalettes) {
 
       // Where the enabled picture is, most of its pixels look clearly
       // otherwise when disabled.
-      const CommandSpec* command = nullptr;
-      for (const CommandSpec& row : CommandTable()) {
+      const CommandRow* command = nullptr;
+      for (const CommandRow& row : CommandTable()) {
         if (row.id == id) command = &row;
       }
       ASSERT_NE(command, nullptr);

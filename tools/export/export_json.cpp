@@ -13,36 +13,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-Json ElementJson(const CObject& element) {
-  if (const auto* line = dynamic_cast<const CVobixLine*>(&element)) {
-    return Json{{"type", "line"}, {"x1", line->m_x1}, {"y1", line->m_y1},
-                {"x2", line->m_x2}, {"y2", line->m_y2}};
-  }
-  if (const auto* colour = dynamic_cast<const CVobixColourChange*>(&element)) {
-    return Json{{"type", "colour"}, {"colour", colour->m_nColour}};
-  }
-  if (const auto* pen = dynamic_cast<const CVobixPenChange*>(&element)) {
-    return Json{{"type", "pen"}, {"pen", pen->m_nPenType}};
-  }
-  if (const auto* text = dynamic_cast<const CVobixText*>(&element)) {
-    return Json{{"type", "text"},         {"x", text->m_x},
-                {"y", text->m_y},         {"width", text->m_width},
-                {"height", text->m_height}, {"attribute", text->m_nAttribute},
-                {"text", Latin1ToUtf8(text->m_text)}};
-  }
-  if (const auto* bitmap = dynamic_cast<const CVobixBitmap*>(&element)) {
-    // The header alone: nothing is converted for the report.
-    const BITMAPINFOHEADER h = bitmap->Header();
-    Json dib = Json{{"width", h.biWidth},     {"height", h.biHeight}, {"bit_count", h.biBitCount},
-                    {"colours", h.biClrUsed}, {"size_image", h.biSizeImage}};
-    return Json{{"type", "bitmap"},           {"x", bitmap->m_x},
-                {"y", bitmap->m_y},           {"width", bitmap->m_width},
-                {"height", bitmap->m_height}, {"depth", bitmap->m_depth},
-                {"dib", std::move(dib)}};
-  }
-  return Json{{"type", "unknown"}};
-}
-
 // Writes JSON as nlohmann's dump(indent, ' ', false, replace) lays it out,
 // into a buffer handed on whenever it fills.
 class JsonStream {
@@ -143,6 +113,18 @@ class JsonStream {
   bool first_ = true;  // nothing yet in the innermost open container
 };
 
+void WriteBox(JsonStream& out, std::uint8_t x, std::uint8_t y, std::uint8_t width,
+              std::uint8_t height) {
+  out.Key("x");
+  out.Number(x);
+  out.Key("y");
+  out.Number(y);
+  out.Key("width");
+  out.Number(width);
+  out.Key("height");
+  out.Number(height);
+}
+
 void WriteElement(JsonStream& out, const CObject& element) {
   out.OpenObject();
   if (const auto* line = dynamic_cast<const CVobixLine*>(&element)) {
@@ -169,14 +151,7 @@ void WriteElement(JsonStream& out, const CObject& element) {
   } else if (const auto* text = dynamic_cast<const CVobixText*>(&element)) {
     out.Key("type");
     out.String("text");
-    out.Key("x");
-    out.Number(text->m_x);
-    out.Key("y");
-    out.Number(text->m_y);
-    out.Key("width");
-    out.Number(text->m_width);
-    out.Key("height");
-    out.Number(text->m_height);
+    WriteBox(out, text->m_x, text->m_y, text->m_width, text->m_height);
     out.Key("attribute");
     out.Number(text->m_nAttribute);
     out.Key("text");
@@ -185,14 +160,7 @@ void WriteElement(JsonStream& out, const CObject& element) {
     const BITMAPINFOHEADER h = bitmap->Header();
     out.Key("type");
     out.String("bitmap");
-    out.Key("x");
-    out.Number(bitmap->m_x);
-    out.Key("y");
-    out.Number(bitmap->m_y);
-    out.Key("width");
-    out.Number(bitmap->m_width);
-    out.Key("height");
-    out.Number(bitmap->m_height);
+    WriteBox(out, bitmap->m_x, bitmap->m_y, bitmap->m_width, bitmap->m_height);
     out.Key("depth");
     out.Number(bitmap->m_depth);
     out.Key("dib");
@@ -275,29 +243,6 @@ std::string Latin1ToUtf8(const std::string& bytes) {
     }
   }
   return out;
-}
-
-nlohmann::ordered_json LoadReportJson(const CVobixDatabase& db, bool loaded,
-                                      const std::vector<std::string>& messages) {
-  Json report;
-  report["loaded"] = loaded;
-  report["status"] = db.m_nStatus;
-  if (db.m_nStatus == LOAD_OK) {
-    report["status_message"] = nullptr;
-  } else {
-    report["status_message"] = LoadStatusText(db.m_nStatus);
-  }
-  report["messages"] = messages;
-  Json notes = Json::array();
-  for (const auto& note : db.m_notes) {
-    Json elements = Json::array();
-    for (const auto& element : note->m_elements) elements.push_back(ElementJson(*element));
-    notes.push_back(Json{{"record_id", note->m_nRecordId},
-                         {"version", note->m_nVersion},
-                         {"elements", std::move(elements)}});
-  }
-  report["notes"] = std::move(notes);
-  return report;
 }
 
 }  // namespace vobix

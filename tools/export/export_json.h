@@ -12,15 +12,11 @@ namespace vobix {
 
 class CVobixDatabase;
 
-// The JSON object vobix-export --json prints for one load:
-// {"loaded", "status", "status_message", "messages", "notes": [...]}.
-// Keys keep the order in which they are documented.
-nlohmann::ordered_json LoadReportJson(const CVobixDatabase& db, bool loaded,
-                                      const std::vector<std::string>& messages);
-
-// The same report written as it is made, without building the tree: the
-// bytes of LoadReportJson(...).dump(indent, ' ', false, replace) followed by
-// a newline, handed to `write` in pieces of some tens of KiB.
+// The JSON object vobix-export --json prints for one load,
+// {"loaded", "status", "status_message", "messages", "notes": [...]} with the
+// keys in the order they are documented, written as it is made: laid out as
+// nlohmann's dump(indent, ' ', false, replace) lays it out, followed by a
+// newline, and handed to `write` in pieces of some tens of KiB.
 void WriteLoadReportJson(const CVobixDatabase& db, bool loaded,
                          const std::vector<std::string>& messages, int indent,
                          const std::function<void(std::string_view)>& write);
