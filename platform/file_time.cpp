@@ -27,13 +27,6 @@ FILETIME FileTimeFromTimespec(const struct timespec& ts) {
   return FILETIME::FromU64(ticks < 0 ? 0 : static_cast<std::uint64_t>(ticks));
 }
 
-bool GetFileTimeOfDescriptor(int fd, FILETIME* lastWrite) {
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) return false;
-  *lastWrite = FileTimeFromTimespec(st.st_mtim);
-  return true;
-}
-
 bool GetFileLastWriteTime(const std::string& path, FILETIME* lastWrite) {
   // The note file's rule: only a regular file that opens counts (a FIFO or a
   // device in its place has a time, but no load would ever open it).

@@ -29,9 +29,6 @@ int CompareFileTime(const FILETIME& a, const FILETIME& b);
 // keeping the full 100 ns precision. Times before 1601 clamp to 0.
 FILETIME FileTimeFromTimespec(const struct timespec& ts);
 
-// The last-write time of an open file descriptor; false when fstat fails.
-bool GetFileTimeOfDescriptor(int fd, FILETIME* lastWrite);
-
 // Opens the file at path for reading and, when it opens as a regular file
 // (platform/posix_file.h), puts its last-write time into *lastWrite and
 // closes it. Returns whether it opened; *lastWrite is not written otherwise.

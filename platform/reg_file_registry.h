@@ -64,8 +64,6 @@ class RegFileRegistry final : public Registry {
   explicit RegFileRegistry(std::vector<std::string> candidates);
   std::unique_ptr<RegistryKey> OpenKey(std::string_view path) override;
 
-  [[nodiscard]] const std::vector<std::string>& candidates() const { return candidates_; }
-
   // The places looked at when no file is named: $VOBIX_REGISTRY_FILE when set
   // and not empty (then only it); else "Tarnwick/HKEY_LOCAL_MACHINE.reg" in
   // $XDG_CONFIG_HOME (default ~/.config) and then in each directory of
