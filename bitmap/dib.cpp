@@ -2,19 +2,9 @@
 
 #include <limits>
 
+#include "platform/byte_writer.h"
+
 namespace vobix {
-namespace {
-
-void appendU16LE(std::vector<std::uint8_t>& out, std::uint16_t v) {
-  out.push_back(static_cast<std::uint8_t>(v));
-  out.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-
-void appendU32LE(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
-}
-
-}  // namespace
 
 std::size_t BITMAPINFO::InfoSize() const {
   return std::size_t{bmiHeader.biSize} + 4 * std::size_t{bmiHeader.biClrUsed};
@@ -23,17 +13,17 @@ std::size_t BITMAPINFO::InfoSize() const {
 void SerializeInfo(const BITMAPINFO& info, std::vector<std::uint8_t>& out) {
   const BITMAPINFOHEADER& h = info.bmiHeader;
   out.reserve(out.size() + info.InfoSize());
-  appendU32LE(out, h.biSize);
-  appendU32LE(out, static_cast<std::uint32_t>(h.biWidth));
-  appendU32LE(out, static_cast<std::uint32_t>(h.biHeight));
-  appendU16LE(out, h.biPlanes);
-  appendU16LE(out, h.biBitCount);
-  appendU32LE(out, h.biCompression);
-  appendU32LE(out, h.biSizeImage);
-  appendU32LE(out, static_cast<std::uint32_t>(h.biXPelsPerMeter));
-  appendU32LE(out, static_cast<std::uint32_t>(h.biYPelsPerMeter));
-  appendU32LE(out, h.biClrUsed);
-  appendU32LE(out, h.biClrImportant);
+  AppendU32LE(out, h.biSize);
+  AppendU32LE(out, static_cast<std::uint32_t>(h.biWidth));
+  AppendU32LE(out, static_cast<std::uint32_t>(h.biHeight));
+  AppendU16LE(out, h.biPlanes);
+  AppendU16LE(out, h.biBitCount);
+  AppendU32LE(out, h.biCompression);
+  AppendU32LE(out, h.biSizeImage);
+  AppendU32LE(out, static_cast<std::uint32_t>(h.biXPelsPerMeter));
+  AppendU32LE(out, static_cast<std::uint32_t>(h.biYPelsPerMeter));
+  AppendU32LE(out, h.biClrUsed);
+  AppendU32LE(out, h.biClrImportant);
   // The table is always biClrUsed entries long, so the block matches InfoSize().
   for (std::uint32_t i = 0; i < h.biClrUsed; ++i) {
     const RGBQUAD q = i < info.bmiColors.size() ? info.bmiColors[i] : RGBQUAD{};
@@ -42,6 +32,16 @@ void SerializeInfo(const BITMAPINFO& info, std::vector<std::uint8_t>& out) {
     out.push_back(q.rgbRed);
     out.push_back(q.rgbReserved);
   }
+}
+
+void AppendBmpFileHeader(const BITMAPINFO& info, std::uint64_t pixelBytes,
+                         std::vector<std::uint8_t>& out) {
+  // BITMAPFILEHEADER: bfType "BM", bfSize, two reserved words, bfOffBits.
+  const std::uint64_t offBits = kBmpFileHeaderSize + info.InfoSize();
+  AppendU16LE(out, 0x4D42);
+  AppendU32LE(out, static_cast<std::uint32_t>(offBits + pixelBytes));
+  AppendU32LE(out, 0);
+  AppendU32LE(out, static_cast<std::uint32_t>(offBits));
 }
 
 std::uint64_t DibRowLength(std::int64_t width, int bitCount) {

@@ -46,6 +46,14 @@ struct BITMAPINFO {
 // Appends the info block (header then colour table) in the DIB file layout.
 void SerializeInfo(const BITMAPINFO& info, std::vector<std::uint8_t>& out);
 
+// The size of a .bmp file's BITMAPFILEHEADER.
+inline constexpr std::size_t kBmpFileHeaderSize = 14;
+
+// Appends the BITMAPFILEHEADER of a .bmp file that holds the info block of
+// `info` and then `pixelBytes` bytes of pixel rows.
+void AppendBmpFileHeader(const BITMAPINFO& info, std::uint64_t pixelBytes,
+                         std::vector<std::uint8_t>& out);
+
 // The DIB row length in bytes: width x bit count bits rounded up to 4 bytes.
 // 0 for a width or bit count of 0 or less.
 [[nodiscard]] std::uint64_t DibRowLength(std::int64_t width, int bitCount);

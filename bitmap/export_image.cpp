@@ -242,19 +242,9 @@ bool MakeExportFile(const BITMAPINFO& info, std::span<const std::uint8_t> pixels
     out->dib.ownRows = std::move(scaled.ownRows);
     out->dib.pixels = out->dib.ownRows;
   }
-  // BITMAPFILEHEADER: "BM", bfSize, two reserved words, bfOffBits.
-  const std::uint64_t offBits = 14 + out->dib.info.InfoSize();
-  const std::uint64_t size = offBits + out->dib.pixels.size();
   std::vector<std::uint8_t>& head = out->head;
-  head.reserve(static_cast<std::size_t>(offBits));
-  const auto putU32LE = [&head](std::uint64_t v) {
-    for (int i = 0; i < 4; ++i) head.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-  };
-  head.push_back('B');
-  head.push_back('M');
-  putU32LE(size);
-  putU32LE(0);
-  putU32LE(offBits);
+  head.reserve(kBmpFileHeaderSize + out->dib.info.InfoSize());
+  AppendBmpFileHeader(out->dib.info, out->dib.pixels.size(), head);
   SerializeInfo(out->dib.info, head);
   return true;
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/byte_reader.h"
 #include "platform/message_sink.h"
 
 namespace vobix {
@@ -19,7 +20,7 @@ constexpr std::size_t kShortRun = 16;
 // run are cleared again before returning. Stops, leaving *p at the pair to
 // look at next, at a terminator, at the end of the pairs, or near the end of
 // dest; returns the bytes written.
-std::size_t expandShortRuns(std::span<std::uint8_t> dest, std::span<const std::uint8_t> pairs,
+std::size_t ExpandShortRuns(std::span<std::uint8_t> dest, std::span<const std::uint8_t> pairs,
                             std::size_t* p) {
   std::uint8_t* const out = dest.data();
   const std::uint8_t* const in = pairs.data();
@@ -46,79 +47,79 @@ std::size_t expandShortRuns(std::span<std::uint8_t> dest, std::span<const std::u
   return o;
 }
 
-// The stream's count/value pairs: after a big-endian length M in bytes 0-1,
-// the M bytes that follow (fewer when the stream ends first).
+// The stream's count/value pairs after its length field: `all` runs to the
+// end of the payload (a value byte may lie just past the M bytes), and M is
+// clipped to what is there; a length field cut short counts as 0.
 struct RlePairs {
-  std::span<const std::uint8_t> bytes;  // everything after the length
-  std::size_t m = 0;                    // the declared length, cut to the bytes
+  std::span<const std::uint8_t> all;
+  std::size_t m = 0;
 };
 
-RlePairs SplitRleStream(std::span<const std::uint8_t> stream) {
+RlePairs PairsOf(std::span<const std::uint8_t> stream) {
+  // Stream bytes 0-1: big-endian length M of the count/value pairs after it.
+  ByteReader reader(stream);
+  std::uint16_t m = 0;
   RlePairs pairs;
-  if (stream.size() >= 2) {
-    pairs.bytes = stream.subspan(2);
-    pairs.m = std::min<std::size_t>(static_cast<std::size_t>(stream[0] << 8 | stream[1]),
-                                    pairs.bytes.size());
-  }
+  if (!reader.readU16BE(&m)) return pairs;
+  (void)reader.readSpan(reader.remaining(), &pairs.all);
+  pairs.m = std::min<std::size_t>(m, pairs.all.size());
   return pairs;
 }
 
-// Walks the pairs from p, pair by pair, with o bytes already out of at most
-// cap: hands each run to run(o, p, count) and shows the message of how the
-// stream ends. Returns the bytes out.
-template <typename Run>
-std::size_t FinishRlePairs(const RlePairs& pairs, std::size_t p, std::size_t o, std::size_t cap,
-                           MessageSink& messages, Run run) {
+// Goes on through the runs from pair p, with o of the image's `capacity`
+// bytes written so far, and hands each run to put(offset, count, pair) until
+// the terminator, the end of the M bytes or a run that would overrun the
+// image, which it shows on `messages`. Returns the bytes the runs cover.
+template <typename Put>
+std::size_t WalkRuns(const RlePairs& pairs, std::size_t p, std::size_t o, std::size_t capacity,
+                     MessageSink& messages, Put put) {
   for (;; p += 2) {
     if (p >= pairs.m) {
       messages.Show("Didn't find terminator");
       return o;
     }
-    const std::size_t k = pairs.bytes[p];
+    const std::size_t k = pairs.all[p];
     if (k == 0) {
       // The terminator must be the last pair of the M bytes.
       if (p + 2 != pairs.m) messages.Show("Didn't match length");
       return o;
     }
-    if (k > cap - o) {
+    if (k > capacity - o) {
       messages.Show("About to overrun uncompressed image");
       return o;
     }
-    run(o, p, k);
+    put(o, k, p);
     o += k;
   }
 }
 
 }  // namespace
 
-std::size_t expandRle(std::span<std::uint8_t> dest, std::span<const std::uint8_t> stream,
+std::size_t DecodeRle(std::span<std::uint8_t> dest, std::span<const std::uint8_t> stream,
                       MessageSink& messages) {
-  const RlePairs pairs = SplitRleStream(stream);
+  const RlePairs pairs = PairsOf(stream);
   std::size_t p = 0;
-  const std::size_t o = expandShortRuns(dest, pairs.bytes.first(pairs.m), &p);
-  return FinishRlePairs(pairs, p, o, dest.size(), messages,
-                        [&](std::size_t at, std::size_t q, std::size_t k) {
-                          const std::uint8_t value =
-                              q + 1 < pairs.bytes.size() ? pairs.bytes[q + 1] : 0;
-                          std::memset(dest.data() + at, value, k);
-                        });
+  const std::size_t o = ExpandShortRuns(dest, pairs.all.first(pairs.m), &p);
+  return WalkRuns(pairs, p, o, dest.size(), messages,
+                  [&](std::size_t at, std::size_t k, std::size_t pair) {
+                    const std::uint8_t value = pair + 1 < pairs.all.size() ? pairs.all[pair + 1] : 0;
+                    std::memset(dest.data() + at, value, k);
+                  });
 }
 
 std::size_t CheckRle(std::span<const std::uint8_t> stream, std::size_t imageSize,
                      MessageSink& messages) {
-  // The same walk as expandRle's, counting instead of writing.
-  const RlePairs rle = SplitRleStream(stream);
-  const std::span<const std::uint8_t> pairs = rle.bytes;
-  const std::size_t m = rle.m;
+  // The same walk as DecodeRle's, counting instead of writing.
+  const RlePairs pairs = PairsOf(stream);
   std::size_t o = 0;
   std::size_t p = 0;
   // Four pairs at a time while none of their counts is 0 and their runs fit:
   // the counts are the even bytes, one to each 16-bit lane of a word, and the
   // running total only grows, so a block that fits as a whole needs no check
   // run by run. The pair walk below finishes (and shows the messages).
-  for (; p + 8 <= m; p += 8) {
+  for (; p + 8 <= pairs.m; p += 8) {
     std::uint64_t word;
-    std::memcpy(&word, pairs.data() + p, sizeof word);
+    std::memcpy(&word, pairs.all.data() + p, sizeof word);
     if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
     const std::uint64_t counts = word & 0x00FF00FF00FF00FFull;
     // A lane of 0 borrows into its top bit; lanes of 1 to 255 never do.
@@ -127,13 +128,7 @@ std::size_t CheckRle(std::span<const std::uint8_t> stream, std::size_t imageSize
     if (sum > imageSize - o) break;
     o += sum;
   }
-  return FinishRlePairs(rle, p, o, imageSize, messages,
-                        [](std::size_t, std::size_t, std::size_t) {});
-}
-
-void DecodeRle(std::span<std::uint8_t> dest, std::span<const std::uint8_t> stream,
-               MessageSink& messages) {
-  (void)expandRle(dest, stream, messages);
+  return WalkRuns(pairs, p, o, imageSize, messages, [](std::size_t, std::size_t, std::size_t) {});
 }
 
 void SwapRows(std::uint8_t* a, std::uint8_t* b, std::size_t length) {

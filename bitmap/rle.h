@@ -11,20 +11,17 @@ class MessageSink;
 // Expands a handheld run-length stream (2-byte big-endian length M, then
 // count/value pairs ending with a 0 count) into dest, writing at most
 // dest.size() bytes. Errors are shown on `messages` and stop decoding.
-void DecodeRle(std::span<std::uint8_t> dest, std::span<const std::uint8_t> stream,
-               MessageSink& messages);
-
-// DecodeRle, returning how many leading bytes of dest the runs wrote. Bytes
-// past that count keep what they held, except that up to 16 bytes right after
-// it may be set to 0 (short runs are written with fixed-size stores; callers
-// hand over a zero-filled buffer). `stream` is the rest of the payload from the
-// stream's length field on: M is clipped to the bytes there, a length field cut
-// short counts as 0, and a run's value byte is read from the payload wherever
-// it lies (also just past the M bytes), or 0 past its end.
-std::size_t expandRle(std::span<std::uint8_t> dest, std::span<const std::uint8_t> stream,
+// Returns how many leading bytes of dest the runs wrote. Bytes past that
+// count keep what they held, except that up to 16 bytes right after it may be
+// set to 0 (short runs are written with fixed-size stores; callers hand over
+// a zero-filled buffer). `stream` is the rest of the payload from the
+// stream's length field on: M is clipped to the bytes there, a length field
+// cut short counts as 0, and a run's value byte is read from the payload
+// wherever it lies (also just past the M bytes), or 0 past its end.
+std::size_t DecodeRle(std::span<std::uint8_t> dest, std::span<const std::uint8_t> stream,
                       MessageSink& messages);
 
-// Shows the messages expandRle would show for `stream` with an image of
+// Shows the messages DecodeRle would show for `stream` with an image of
 // `imageSize` bytes, in the same order, and writes nothing: the stream is
 // checked once when its bitmap is loaded and expanded only when needed.
 // Returns the bytes the runs would write.

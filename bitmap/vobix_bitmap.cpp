@@ -4,67 +4,87 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <span>
+#include <vector>
 
 #include "bitmap/palettes.h"
 #include "bitmap/rle.h"
+#include "platform/byte_reader.h"
 #include "platform/message_sink.h"
 
 namespace vobix {
 namespace {
 
-// Handheld bitmap header (payload bytes 0-15, big-endian).
+// Handheld bitmap header (payload bytes 0-15, big-endian): width, height,
+// row length and flags at 0, 2, 4 and 6, the compression type at byte 13.
+// With a colour table (flag 0x4000) its 2-byte count follows at 16 and its
+// 4-byte entries at 18.
 constexpr std::size_t kHeaderSize = 16;
-constexpr std::size_t kOffWidth = 0;
-constexpr std::size_t kOffHeight = 2;
-constexpr std::size_t kOffRowLength = 4;
-constexpr std::size_t kOffFlags = 6;
 constexpr std::size_t kOffCompression = 13;
-constexpr std::size_t kOffColourCount = 16;  // present with kFlagHasColourTable
 constexpr std::size_t kColourTableStart = 18;
 constexpr std::uint16_t kFlagHasColourTable = 0x4000;
 constexpr std::uint8_t kCompressionRle = 1;
 
-std::uint16_t u16BE(std::span<const std::uint8_t> p, std::size_t off) {
-  return static_cast<std::uint16_t>(p[off] << 8 | p[off + 1]);
-}
-
-// The geometry of a payload that passed the refusal checks.
+// The geometry of a payload that passed the refusal checks, and what its
+// header says about the rest of it.
 struct Geometry {
   std::int32_t width = 0;
   std::int32_t height = 0;
   std::size_t rowLength = 0;     // handheld row length
-  std::size_t dibRowLength = 0;  // width x depth bits rounded up to 4 bytes
+  std::size_t dibRowLength = 0;  // DibRowLength(width, depth)
   std::size_t imageSize = 0;     // handheld image: rowLength x height
   std::size_t dibSize = 0;       // converted buffer: dibRowLength x height
+  bool compressed = false;       // a run-length stream follows
+  bool hasTable = false;
+  // The declared entries of the colour table: 0 when its count is not wholly
+  // inside the payload.
+  std::size_t colourCount = 0;
+  // Where the pixel data start: after the colour table when the payload has
+  // one (its declared count, whatever of it is there), else after the header.
+  std::size_t pixelStart = kHeaderSize;
 };
 
-bool readGeometry(std::span<const std::uint8_t> payload, int depth, Geometry* g) {
-  if (payload.size() < kHeaderSize) return false;
-  g->width = static_cast<std::int16_t>(u16BE(payload, kOffWidth));
-  g->height = static_cast<std::int16_t>(u16BE(payload, kOffHeight));
-  const std::uint64_t rowLength = u16BE(payload, kOffRowLength);
+bool ReadGeometry(std::span<const std::uint8_t> payload, int depth, Geometry* g) {
+  ByteReader header(payload);
+  std::uint16_t width = 0;
+  std::uint16_t height = 0;
+  std::uint16_t rowLength = 0;
+  std::uint16_t flags = 0;
+  std::uint8_t compression = 0;
+  if (!header.readU16BE(&width) || !header.readU16BE(&height) || !header.readU16BE(&rowLength) ||
+      !header.readU16BE(&flags) || !header.skip(kOffCompression - 8) ||
+      !header.readU8(&compression) || !header.skip(kHeaderSize - kOffCompression - 1)) {
+    return false;
+  }
+  g->width = static_cast<std::int16_t>(width);
+  g->height = static_cast<std::int16_t>(height);
   if (g->width <= 0 || g->height <= 0 || rowLength == 0) return false;
   // Every factor is below 2^16, so neither product can wrap in 64 bits.
   const std::uint64_t dibRow = DibRowLength(g->width, depth);
-  const std::uint64_t rows = static_cast<std::uint64_t>(g->height);
-  if (rowLength * rows > CVobixBitmap::kMaxImageBytes) return false;
+  const auto rows = static_cast<std::uint64_t>(g->height);
+  if (std::uint64_t{rowLength} * rows > CVobixBitmap::kMaxImageBytes) return false;
   if (dibRow * rows > CVobixBitmap::kMaxImageBytes) return false;
-  g->rowLength = static_cast<std::size_t>(rowLength);
+  g->rowLength = rowLength;
   g->dibRowLength = static_cast<std::size_t>(dibRow);
   g->imageSize = static_cast<std::size_t>(rowLength * rows);
   g->dibSize = static_cast<std::size_t>(dibRow * rows);
+  g->compressed = compression == kCompressionRle;
+  g->hasTable = (flags & kFlagHasColourTable) != 0;
+  if (g->hasTable) {
+    std::uint16_t count = 0;
+    if (header.readU16BE(&count)) g->colourCount = count;
+    g->pixelStart = kColourTableStart + 4 * g->colourCount;
+  }
   return true;
 }
 
 // The colour count the info block declares: the payload's own table's count
 // (0 when the count is cut off), else 2^depth.
-std::size_t colourCount(std::span<const std::uint8_t> payload, int depth) {
-  const bool hasTable = (u16BE(payload, kOffFlags) & kFlagHasColourTable) != 0;
-  if (!hasTable) return std::size_t{1} << depth;
-  return payload.size() >= kOffColourCount + 2 ? u16BE(payload, kOffColourCount) : 0;
+std::size_t ColourCount(const Geometry& g, int depth) {
+  return g.hasTable ? g.colourCount : std::size_t{1} << depth;
 }
 
-BITMAPINFOHEADER makeHeader(const Geometry& g, int depth, std::size_t n) {
+BITMAPINFOHEADER MakeHeader(const Geometry& g, int depth, std::size_t n) {
   BITMAPINFOHEADER h;
   h.biSize = 40;
   h.biWidth = g.width;
@@ -80,46 +100,48 @@ BITMAPINFOHEADER makeHeader(const Geometry& g, int depth, std::size_t n) {
   return h;
 }
 
-// Builds the info block; *pixelStart receives the payload offset of the pixel
-// data (18 + 4n with a colour table, else 16).
-std::unique_ptr<BITMAPINFO> makeInfo(std::span<const std::uint8_t> payload, int depth,
-                                     const Geometry& g, std::size_t* pixelStart) {
-  auto info = std::make_unique<BITMAPINFO>();
-  const bool hasTable = (u16BE(payload, kOffFlags) & kFlagHasColourTable) != 0;
-  std::size_t n = 0;
-  if (hasTable) {
-    // A count that is not wholly inside the payload counts as 0.
-    if (payload.size() >= kOffColourCount + 2) n = u16BE(payload, kOffColourCount);
-    // Only the entries that are whole in the payload are kept; those cut off
-    // by its end are black wherever the table is used (SerializeInfo, the
-    // renderer). Keeping all n would let a count of 65535 in an 18-byte
-    // payload take 256 KB per bitmap: memory out of all proportion to the file.
-    const std::size_t whole =
-        payload.size() > kColourTableStart ? (payload.size() - kColourTableStart) / 4 : 0;
-    info->bmiColors.resize(std::min(n, whole));
-    for (std::size_t i = 0; i < info->bmiColors.size(); ++i) {
-      const std::size_t at = kColourTableStart + 4 * i;
-      // Byte 0 of an entry is its index, not read: entries go in table order.
-      info->bmiColors[i] = RGBQUAD{payload[at + 3], payload[at + 2], payload[at + 1], 0};
-    }
-    *pixelStart = kColourTableStart + 4 * n;
-  } else {
-    const std::span<const RgbTriple> palette = DefaultPalette(depth);
-    n = std::size_t{1} << depth;
-    info->bmiColors.resize(n);
-    for (std::size_t i = 0; i < n && i < palette.size(); ++i) {
-      info->bmiColors[i] = RGBQUAD{palette[i].blue, palette[i].green, palette[i].red, 0};
-    }
-    *pixelStart = kHeaderSize;
+// The payload's own colour table. Only the entries that are whole in the
+// payload are kept; those cut off by its end are black wherever the table is
+// used (SerializeInfo, the renderer). Keeping all n would let a count of
+// 65535 in an 18-byte payload take 256 KB per bitmap: memory out of all
+// proportion to the file.
+std::vector<RGBQUAD> ReadColourTable(std::span<const std::uint8_t> payload, const Geometry& g) {
+  const std::size_t whole =
+      payload.size() > kColourTableStart ? (payload.size() - kColourTableStart) / 4 : 0;
+  std::vector<RGBQUAD> colours(std::min(g.colourCount, whole));
+  ByteReader table(payload);
+  (void)table.skip(kColourTableStart);
+  for (RGBQUAD& colour : colours) {
+    // Byte 0 of an entry is its index, not read: entries go in table order.
+    std::span<const std::uint8_t> entry;
+    if (!table.readSpan(4, &entry)) break;
+    colour = RGBQUAD{entry[3], entry[2], entry[1], 0};
   }
-  info->bmiHeader = makeHeader(g, depth, colourCount(payload, depth));
+  return colours;
+}
+
+// The handheld's default palette for the depth, as a colour table.
+std::vector<RGBQUAD> DefaultColourTable(int depth) {
+  const std::span<const RgbTriple> palette = DefaultPalette(depth);
+  std::vector<RGBQUAD> colours(std::size_t{1} << depth);
+  for (std::size_t i = 0; i < colours.size() && i < palette.size(); ++i) {
+    colours[i] = RGBQUAD{palette[i].blue, palette[i].green, palette[i].red, 0};
+  }
+  return colours;
+}
+
+std::unique_ptr<BITMAPINFO> MakeInfo(std::span<const std::uint8_t> payload, int depth,
+                                     const Geometry& g) {
+  auto info = std::make_unique<BITMAPINFO>();
+  info->bmiColors = g.hasTable ? ReadColourTable(payload, g) : DefaultColourTable(depth);
+  info->bmiHeader = MakeHeader(g, depth, ColourCount(g, depth));
   return info;
 }
 
 // Copies handheld rows 0..rows-1 (top first) of `image` into the bottom-up
 // buffer, each row keeping its first min(rowLength, dibRowLength) bytes. The
 // bytes that `image` lacks, and the rest of each row, are left as they are.
-void copyRowsBottomUp(std::span<const std::uint8_t> image, std::size_t rows, const Geometry& g,
+void CopyRowsBottomUp(std::span<const std::uint8_t> image, std::size_t rows, const Geometry& g,
                       std::uint8_t* bits) {
   const std::size_t keep = std::min(g.rowLength, g.dibRowLength);
   for (std::size_t i = 0; i < rows; ++i) {
@@ -131,17 +153,17 @@ void copyRowsBottomUp(std::span<const std::uint8_t> image, std::size_t rows, con
   }
 }
 
-PixelBuffer convertPlain(std::span<const std::uint8_t> pixels, const Geometry& g) {
+PixelBuffer ConvertPlain(std::span<const std::uint8_t> pixels, const Geometry& g) {
   const std::size_t rows = static_cast<std::size_t>(g.height);
   // When every byte is overwritten the buffer need not be cleared first.
   const bool covered = g.rowLength == g.dibRowLength && pixels.size() >= g.imageSize;
   PixelBuffer bits = AllocatePixels(g.dibSize, !covered);
   if (!bits) return bits;
-  copyRowsBottomUp(pixels.first(std::min(pixels.size(), g.imageSize)), rows, g, bits.get());
+  CopyRowsBottomUp(pixels.first(std::min(pixels.size(), g.imageSize)), rows, g, bits.get());
   return bits;
 }
 
-PixelBuffer convertRle(std::span<const std::uint8_t> stream, const Geometry& g,
+PixelBuffer ConvertRle(std::span<const std::uint8_t> stream, const Geometry& g,
                        MessageSink& messages) {
   const std::size_t rows = static_cast<std::size_t>(g.height);
   if (g.rowLength == g.dibRowLength) {
@@ -150,7 +172,7 @@ PixelBuffer convertRle(std::span<const std::uint8_t> stream, const Geometry& g,
     PixelBuffer bits = AllocatePixels(g.dibSize, true);
     if (!bits) return bits;
     const std::size_t written =
-        expandRle(std::span<std::uint8_t>(bits.get(), g.imageSize), stream, messages);
+        DecodeRle(std::span<std::uint8_t>(bits.get(), g.imageSize), stream, messages);
     const std::size_t rowsWritten = (written + g.rowLength - 1) / g.rowLength;
     for (std::size_t i = 0, j = rows - 1; i < j && i < rowsWritten; ++i, --j) {
       SwapRows(bits.get() + i * g.rowLength, bits.get() + j * g.rowLength, g.rowLength);
@@ -161,22 +183,14 @@ PixelBuffer convertRle(std::span<const std::uint8_t> stream, const Geometry& g,
   PixelBuffer image = AllocatePixels(g.imageSize, true);
   if (!image) return image;
   const std::size_t written =
-      expandRle(std::span<std::uint8_t>(image.get(), g.imageSize), stream, messages);
+      DecodeRle(std::span<std::uint8_t>(image.get(), g.imageSize), stream, messages);
   PixelBuffer bits = AllocatePixels(g.dibSize, true);
   if (!bits) return bits;
-  copyRowsBottomUp(std::span<const std::uint8_t>(image.get(), written), rows, g, bits.get());
+  CopyRowsBottomUp(std::span<const std::uint8_t>(image.get(), written), rows, g, bits.get());
   return bits;
 }
 
-// Where the pixel data start: after the colour table when the payload has
-// one (its declared count, whatever of it is there), else after the header.
-std::size_t pixelStartOf(std::span<const std::uint8_t> payload) {
-  if ((u16BE(payload, kOffFlags) & kFlagHasColourTable) == 0) return kHeaderSize;
-  const std::size_t n = payload.size() >= kOffColourCount + 2 ? u16BE(payload, kOffColourCount) : 0;
-  return kColourTableStart + 4 * n;
-}
-
-std::span<const std::uint8_t> pixelData(std::span<const std::uint8_t> payload, std::size_t start) {
+std::span<const std::uint8_t> PixelData(std::span<const std::uint8_t> payload, std::size_t start) {
   return start < payload.size() ? payload.subspan(start) : std::span<const std::uint8_t>();
 }
 
@@ -210,7 +224,7 @@ std::unique_ptr<CVobixBitmap> CVobixBitmap::createBitmap(
     return nullptr;
   }
   Geometry g;
-  if (!readGeometry(payload, depth, &g)) return nullptr;
+  if (!ReadGeometry(payload, depth, &g)) return nullptr;
 
   std::unique_ptr<CVobixBitmap> bitmap(new CVobixBitmap());
   bitmap->m_x = x;
@@ -223,12 +237,12 @@ std::unique_ptr<CVobixBitmap> CVobixBitmap::createBitmap(
   bitmap->payloadSize_ = static_cast<std::uint32_t>(payload.size());
   bitmap->dibWidth_ = static_cast<std::int16_t>(g.width);
   bitmap->dibHeight_ = static_cast<std::int16_t>(g.height);
-  bitmap->colours_ = static_cast<std::uint16_t>(colourCount(payload, depth));
+  bitmap->colours_ = static_cast<std::uint16_t>(ColourCount(g, depth));
   // The run-length stream is run through now, writing nothing, so that its
   // messages come while the notes load; the conversion runs it again
   // silently when the pixels are asked for.
-  if (payload[kOffCompression] == kCompressionRle) {
-    CheckRle(pixelData(payload, pixelStartOf(payload)), g.imageSize, messages);
+  if (g.compressed) {
+    CheckRle(PixelData(payload, g.pixelStart), g.imageSize, messages);
   }
   return bitmap;
 }
@@ -251,9 +265,8 @@ std::shared_ptr<ConvertedDib> CVobixBitmap::info() const {
   std::shared_ptr<ConvertedDib> dib = cache.Touch(this);
   if (!dib->info) {
     Geometry g;
-    if (!readGeometry(payload(), m_depth, &g)) return nullptr;
-    std::size_t pixelStart = 0;
-    dib->info = makeInfo(payload(), m_depth, g, &pixelStart);
+    if (!ReadGeometry(payload(), m_depth, &g)) return nullptr;
+    dib->info = MakeInfo(payload(), m_depth, g);
     dib->bytes += sizeof(BITMAPINFO) + dib->info->bmiColors.size() * sizeof(RGBQUAD);
     cache.Trim(this);
   }
@@ -267,14 +280,14 @@ HeldDib CVobixBitmap::Hold() const {
   if (dib == nullptr || dib->bits) return HeldDib(std::move(dib));
   const std::span<const std::uint8_t> bytes = payload();
   Geometry g;
-  if (!readGeometry(bytes, m_depth, &g)) return HeldDib();
-  const std::span<const std::uint8_t> pixels = pixelData(bytes, pixelStartOf(bytes));
-  if (bytes[kOffCompression] == kCompressionRle) {
+  if (!ReadGeometry(bytes, m_depth, &g)) return HeldDib();
+  const std::span<const std::uint8_t> pixels = PixelData(bytes, g.pixelStart);
+  if (g.compressed) {
     // Its messages were shown when the bitmap was made.
     NullMessageSink quiet;
-    dib->bits = convertRle(pixels, g, quiet);
+    dib->bits = ConvertRle(pixels, g, quiet);
   } else {
-    dib->bits = convertPlain(pixels, g);
+    dib->bits = ConvertPlain(pixels, g);
   }
   if (dib->bits) {
     dib->bytes += g.dibSize;
@@ -294,7 +307,7 @@ BITMAPINFOHEADER CVobixBitmap::Header() const {
   g.width = dibWidth_;
   g.height = dibHeight_;
   g.dibSize = static_cast<std::size_t>(DibRowLength(g.width, m_depth)) * static_cast<std::size_t>(g.height);
-  return makeHeader(g, m_depth, colours_);
+  return MakeHeader(g, m_depth, colours_);
 }
 
 }  // namespace vobix

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "bitmap/bitmap_source.h"
-#include "notedb/byte_reader.h"
+#include "notedb/note_file_reader.h"
 #include "platform/message_sink.h"
 #include "platform/posix_file.h"
 
@@ -64,7 +64,7 @@ std::string megabytes(std::uint64_t bytes) {
 // share of the source and are converted from it when they are first used.
 bool loadRecords(CVobixDatabase& db, std::shared_ptr<BitmapSource> source, MessageSink& messages) {
   db.m_nStatus = LOAD_OK;
-  ByteReader file(std::move(source));
+  NoteFileReader file(std::move(source));
   // The two leading blocks are not interpreted; if either runs past the end,
   // the record loop meets the end of the file.
   (void)file.skipBlockLE32();

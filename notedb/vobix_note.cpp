@@ -1,11 +1,14 @@
 #include "notedb/vobix_note.h"
 
 #include <algorithm>
+#include <span>
+#include <string>
 
 #include "bitmap/vobix_bitmap.h"
-#include "notedb/byte_reader.h"
 #include "notedb/elements.h"
+#include "notedb/note_file_reader.h"
 #include "notedb/record_id.h"
+#include "platform/byte_reader.h"
 
 namespace vobix {
 namespace {
@@ -23,58 +26,77 @@ enum ElementTag : std::uint8_t {
   kTagColourChange = 4,
 };
 
-bool isDepthAccepted(std::uint8_t depth) {
+bool IsDepthAccepted(std::uint8_t depth) {
   return depth == 1 || depth == 2 || depth == 4 || depth == 8;
 }
 
-// Reads one element at the reader's position, appends what it makes to
-// `elements`, and puts its size, tag included, into *size. False when the
-// element cannot be read or is not accepted.
-bool readElement(ByteReader& file, std::vector<std::unique_ptr<CObject>>& elements, std::uint64_t* size,
+using Elements = std::vector<std::unique_ptr<CObject>>;
+
+// Each reader of an element's contents reads from just after its tag,
+// appends what it makes to `elements`, and puts the element's size, tag
+// included, into *size. False when the element cannot be read or is not
+// accepted.
+
+bool ReadLine(NoteFileReader& file, Elements& elements, std::uint64_t* size) {
+  std::span<const std::uint8_t> bytes;
+  if (!file.readSpan(4, &bytes)) return false;
+  elements.push_back(std::make_unique<CVobixLine>(bytes[0], bytes[1], bytes[2], bytes[3]));
+  *size = 5;
+  return true;
+}
+
+bool ReadText(NoteFileReader& file, Elements& elements, std::uint64_t* size) {
+  // Header: x, y, width, height, attribute, L; then L + 1 bytes whose text
+  // ends at the first zero byte, or takes all of them without one.
+  std::span<const std::uint8_t> header;
+  std::uint8_t l = 0;
+  if (!file.readSpan(5, &header) || !file.readU8(&l)) return false;
+  const std::size_t length = std::size_t{l} + 1;
+  std::span<const std::uint8_t> bytes;
+  if (!file.readSpan(length, &bytes)) return false;
+  const auto end = std::find(bytes.begin(), bytes.end(), std::uint8_t{0});
+  elements.push_back(std::make_unique<CVobixText>(header[0], header[1], header[2], header[3],
+                                                  header[4], std::string(bytes.begin(), end)));
+  *size = 7 + length;
+  return true;
+}
+
+bool ReadBitmap(NoteFileReader& file, Elements& elements, std::uint64_t* size,
+                MessageSink& messages) {
+  // Header: x, y, width, height, depth, one byte not read, N (big-endian);
+  // then the N payload bytes, which are read before the depth is judged.
+  std::span<const std::uint8_t> header;
+  std::uint16_t n = 0;
+  std::span<const std::uint8_t> payload;
+  if (!file.readSpan(6, &header) || !file.readU16BE(&n) || !file.readSpan(n, &payload)) {
+    return false;
+  }
+  if (!IsDepthAccepted(header[4])) return false;
+  // A bitmap keeps where its payload lies in the loaded bytes and is
+  // converted when it is first drawn or exported.
+  auto bitmap = file.source()
+                    ? CVobixBitmap::CreateInSource(header[0], header[1], header[2], header[3],
+                                                   header[4], payload, file.source(), messages)
+                    : CVobixBitmap::Create(header[0], header[1], header[2], header[3], header[4],
+                                           payload, messages);
+  if (!bitmap) return false;
+  elements.push_back(std::move(bitmap));
+  *size = 9 + std::uint64_t{n};
+  return true;
+}
+
+// Reads one element at the reader's position (see the element readers above).
+bool ReadElement(NoteFileReader& file, Elements& elements, std::uint64_t* size,
                  MessageSink& messages) {
   std::uint8_t tag = 0;
   if (!file.readU8(&tag)) return false;
-  std::span<const std::uint8_t> bytes;
   switch (tag) {
     case kTagLine:
-      if (!file.readSpan(4, &bytes)) return false;
-      elements.push_back(std::make_unique<CVobixLine>(bytes[0], bytes[1], bytes[2], bytes[3]));
-      *size = 5;
-      return true;
-    case kTagText: {
-      // Header: x, y, width, height, attribute, L; then L + 1 bytes whose
-      // text ends at the first zero byte, or takes all of them without one.
-      std::span<const std::uint8_t> header;
-      if (!file.readSpan(6, &header)) return false;
-      const std::size_t length = std::size_t{header[5]} + 1;
-      if (!file.readSpan(length, &bytes)) return false;
-      const auto end = std::find(bytes.begin(), bytes.end(), std::uint8_t{0});
-      std::string text(bytes.begin(), end);
-      elements.push_back(std::make_unique<CVobixText>(header[0], header[1], header[2], header[3],
-                                                      header[4], std::move(text)));
-      *size = 7 + length;
-      return true;
-    }
-    case kTagBitmap: {
-      // Header: x, y, width, height, depth, one byte not read, N (big-endian);
-      // then the N payload bytes, which are read before the depth is judged.
-      std::span<const std::uint8_t> header;
-      if (!file.readSpan(8, &header)) return false;
-      const std::size_t n = static_cast<std::size_t>(header[6] << 8 | header[7]);
-      if (!file.readSpan(n, &bytes)) return false;
-      if (!isDepthAccepted(header[4])) return false;
-      // A bitmap keeps where its payload lies in the loaded bytes and is
-      // converted when it is first drawn or exported.
-      auto bitmap = file.source()
-                        ? CVobixBitmap::CreateInSource(header[0], header[1], header[2], header[3],
-                                                       header[4], bytes, file.source(), messages)
-                        : CVobixBitmap::Create(header[0], header[1], header[2], header[3],
-                                               header[4], bytes, messages);
-      if (!bitmap) return false;
-      elements.push_back(std::move(bitmap));
-      *size = 9 + n;
-      return true;
-    }
+      return ReadLine(file, elements, size);
+    case kTagText:
+      return ReadText(file, elements, size);
+    case kTagBitmap:
+      return ReadBitmap(file, elements, size, messages);
     case kTagPenChange: {
       std::uint8_t pen = 0;
       if (!file.readU8(&pen)) return false;
@@ -114,7 +136,7 @@ const CVobixBitmap* CVobixNote::FirstBitmap() const {
   return nullptr;
 }
 
-bool CVobixNote::ReadRecord(ByteReader& file, bool* endOfRecords, MessageSink& messages) {
+bool CVobixNote::ReadRecord(NoteFileReader& file, bool* endOfRecords, MessageSink& messages) {
   *endOfRecords = false;
   m_nStatus = LOAD_OK;
   ByteReader::BlockBuffer field;
@@ -144,12 +166,15 @@ bool CVobixNote::ReadRecord(ByteReader& file, bool* endOfRecords, MessageSink& m
   return false;
 }
 
-bool CVobixNote::ReadBody(ByteReader& file, std::uint32_t d, MessageSink& messages) {
+bool CVobixNote::ReadBody(NoteFileReader& file, std::uint32_t d, MessageSink& messages) {
   if (d < kRecordHeaderSize || !file.readBytes(m_header.data(), m_header.size())) {
     m_nStatus = LOAD_UNRECOGNISED;
     return false;
   }
-  m_nVersion = m_header[kOffVersion] << 8 | m_header[kOffVersion + 1];
+  ByteReader header(m_header);
+  std::uint16_t version = 0;
+  (void)(header.skip(kOffVersion) && header.readU16BE(&version));
+  m_nVersion = version;
   if (m_nVersion < kFirstReadableVersion) {
     m_nStatus = LOAD_TOO_OLD;
     return false;
@@ -159,7 +184,7 @@ bool CVobixNote::ReadBody(ByteReader& file, std::uint32_t d, MessageSink& messag
     // The element is made before its size is checked against the body; a
     // failed note is deleted with every element it holds.
     std::uint64_t size = 0;
-    if (!readElement(file, m_elements, &size, messages) || size > remaining) {
+    if (!ReadElement(file, m_elements, &size, messages) || size > remaining) {
       m_nStatus = LOAD_UNRECOGNISED;
       return false;
     }

@@ -10,7 +10,7 @@
 
 namespace vobix {
 
-class ByteReader;
+class NoteFileReader;
 class DeviceContext;
 class MessageSink;
 class CVobixBitmap;
@@ -25,9 +25,9 @@ class CVobixNote {
 
   // Reads one record at the reader's position. True when it was read
   // completely; *endOfRecords is set when no further record can be begun.
-  bool ReadRecord(ByteReader& file, bool* endOfRecords, MessageSink& messages);
+  bool ReadRecord(NoteFileReader& file, bool* endOfRecords, MessageSink& messages);
   // Reads a record body of d bytes at the reader's position.
-  bool ReadBody(ByteReader& file, std::uint32_t d, MessageSink& messages);
+  bool ReadBody(NoteFileReader& file, std::uint32_t d, MessageSink& messages);
   // Deletes the elements, last to first.
   void RemoveAllElements();
 

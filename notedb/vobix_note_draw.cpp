@@ -7,12 +7,10 @@
 #include "bitmap/vobix_bitmap.h"
 #include "notedb/vobix_note.h"
 #include "platform/device_context.h"
+#include "platform/note_area.h"
 
 namespace vobix {
 namespace {
-
-constexpr int kDrawWidth = 160;   // the note's drawing area, handheld pixels
-constexpr int kDrawHeight = 124;
 
 bool FitsInt(long long v) {
   return v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max();
@@ -23,8 +21,8 @@ bool FitsInt(long long v) {
 void CVobixNote::Draw(DeviceContext& dc, int x, int y, int scale) {
   m_nScale = scale;
   const long long s = scale;
-  const long long rightEdge = static_cast<long long>(x) + kDrawWidth * s;
-  const long long bottomEdge = static_cast<long long>(y) + kDrawHeight * s;
+  const long long rightEdge = static_cast<long long>(x) + kNoteWidth * s;
+  const long long bottomEdge = static_cast<long long>(y) + kNoteHeight * s;
   // A scale or origin whose frame cannot be expressed in device coordinates
   // draws nothing rather than wrapping around.
   if (scale < 1 || !FitsInt(static_cast<long long>(x) - 1) || !FitsInt(static_cast<long long>(y) - 1) ||

@@ -37,9 +37,7 @@ std::optional<DibStretcher> DibStretcher::Create(const BITMAPINFO& info, const s
   DibStretcher s;
   s.bits_ = bits;
   s.bufferBytes_ = h.biSizeImage;
-  // The row length a DIB reader derives: width x bit count bits, rounded up
-  // to whole 4-byte words.
-  s.rowLength_ = (static_cast<std::uint64_t>(h.biWidth) * static_cast<std::uint64_t>(bitCount) + 31) / 32 * 4;
+  s.rowLength_ = DibRowLength(h.biWidth, bitCount);
   s.bitCount_ = bitCount;
   s.bitmapWidth_ = h.biWidth;
   s.bitmapHeight_ = h.biHeight;

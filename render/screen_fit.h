@@ -2,14 +2,13 @@
 
 #include <optional>
 
+#include "platform/note_area.h"
+
 // Where the note view puts a note: the largest whole-number scale at which the
 // note fits the client area, and the device origin that centres it.
 
 namespace vobix {
 
-// The note's drawing area in handheld pixels.
-inline constexpr int kNoteWidth = 160;
-inline constexpr int kNoteHeight = 124;
 // The fit steps by 144 rows per scale unit (the note's 124 and room for 20
 // more), while the centring uses the note's own 124.
 inline constexpr int kFitRowsPerScale = 144;

@@ -114,7 +114,7 @@ TEST(DecodeRle, AgreesWithTheReferenceOnRandomStreams) {
     const auto expectedMessages = referenceDecode(expected, stream);
     Bytes image(imageSize, 0);
     CollectingMessageSink sink;
-    const std::size_t written = expandRle(image, stream, sink);
+    const std::size_t written = DecodeRle(image, stream, sink);
     ASSERT_EQ(image, expected);
     ASSERT_EQ(sink.messages(), expectedMessages);
     // The check at load says and counts what the expansion does, writing nothing.
@@ -127,8 +127,8 @@ TEST(DecodeRle, AgreesWithTheReferenceOnRandomStreams) {
 TEST(DecodeRle, CountsTheBytesItWrote) {
   Bytes image(10, 0);
   NullMessageSink sink;
-  EXPECT_EQ(expandRle(image, Bytes{0, 6, 3, 1, 4, 2, 0, 0}, sink), 7u);
-  EXPECT_EQ(expandRle(image, Bytes{0, 4, 3, 1, 9, 2}, sink), 3u);  // overrun after 3
+  EXPECT_EQ(DecodeRle(image, Bytes{0, 6, 3, 1, 4, 2, 0, 0}, sink), 7u);
+  EXPECT_EQ(DecodeRle(image, Bytes{0, 4, 3, 1, 9, 2}, sink), 3u);  // overrun after 3
 }
 
 TEST(FlipRows, ReversesRowOrder) {

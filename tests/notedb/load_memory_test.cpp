@@ -18,6 +18,7 @@
 
 #include "bitmap/vobix_bitmap.h"
 #include "notedb/vobix_database.h"
+#include "platform/byte_writer.h"
 #include "platform/file_time.h"
 #include "platform/message_sink.h"
 #include "tools/notedb_writer/notedb_writer.h"
@@ -48,7 +49,7 @@ Bytes largeExpandingPayload(std::int16_t rows = 4096) {
   Bytes payload = PayloadHeader(4096, rows, 4096, 0x8000, 8, 1);
   Bytes stream;
   const std::size_t pairs = (0xFFFF - payload.size() - 2) / 2;
-  appendU16BE(stream, static_cast<std::uint16_t>(pairs * 2));
+  AppendU16BE(stream, static_cast<std::uint16_t>(pairs * 2));
   for (std::size_t i = 0; i + 1 < pairs; ++i) {
     stream.push_back(255);
     stream.push_back(static_cast<std::uint8_t>(i));

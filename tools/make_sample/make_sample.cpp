@@ -18,14 +18,15 @@
 
 #include <CLI/CLI.hpp>
 
+#include "platform/note_area.h"
 #include "tools/notedb_writer/notedb_writer.h"
 
 namespace {
 
 using namespace vobix::writer;
 
-constexpr int kWidth = 160;
-constexpr int kHeight = 124;
+using vobix::kNoteHeight;
+using vobix::kNoteWidth;
 
 // Palette indexes a drawing uses: outline, and three fills.
 struct Inks {
@@ -130,8 +131,8 @@ void drawHouse(Picture& pic, const Inks& k, unsigned seed) {
 
 void drawBoat(Picture& pic, const Inks& k, unsigned seed) {
   const int shift = static_cast<int>(seed % 13);
-  for (int y = 96; y < kHeight; ++y) pic.line(0, y, kWidth - 1, y, k.fill1);  // sea
-  for (int x = 0; x < kWidth; x += 16) arc(pic, x + 8, 96, 8, 4, 3.14159, 6.28318, k.line);
+  for (int y = 96; y < kNoteHeight; ++y) pic.line(0, y, kNoteWidth - 1, y, k.fill1);  // sea
+  for (int x = 0; x < kNoteWidth; x += 16) arc(pic, x + 8, 96, 8, 4, 3.14159, 6.28318, k.line);
   fillTriangle(pic, 30 + shift, 84, 130 + shift, 84, 112 + shift, 100, k.fill3);
   fillTriangle(pic, 30 + shift, 84, 48 + shift, 100, 112 + shift, 100, k.fill3);
   pic.line(30 + shift, 84, 130 + shift, 84, k.line);
@@ -147,7 +148,7 @@ void drawBoat(Picture& pic, const Inks& k, unsigned seed) {
 void drawHandwriting(Picture& pic, const Inks& k, unsigned seed) {
   for (int row = 0; row < 9; ++row) {
     const int y = 8 + row * 12;
-    pic.line(4, y + 9, kWidth - 5, y + 9, k.fill2);
+    pic.line(4, y + 9, kNoteWidth - 5, y + 9, k.fill2);
     pic.squiggles(6, y, 4 + static_cast<int>((seed + static_cast<unsigned>(row) * 7) % 20), k.line,
                   seed * 31 + static_cast<unsigned>(row));
   }
@@ -164,7 +165,7 @@ void drawSunAndTree(Picture& pic, const Inks& k, unsigned seed) {
   pic.rect(38, 70, 12, 46, k.line, true);
   pic.ellipse(44, 52, 30, 28, k.fill1, true);
   pic.ellipse(44, 52, 30, 28, k.line, false);
-  pic.line(0, 116, kWidth - 1, 116, k.line);
+  pic.line(0, 116, kNoteWidth - 1, 116, k.line);
 }
 
 using DrawFn = void (*)(Picture&, const Inks&, unsigned);
@@ -194,7 +195,7 @@ Record makeNote(int index, unsigned variant, std::int64_t recordId) {
   const std::size_t shift = variant == 0 ? 0 : variant % planCount;
   const NotePlan& plan = kPlans[(static_cast<std::size_t>(index) + shift) % planCount];
   const unsigned seed = variant + static_cast<unsigned>(index) * 17u;
-  Picture pic(kWidth, kHeight, plan.depth, 0);
+  Picture pic(kNoteWidth, kNoteHeight, plan.depth, 0);
   const Inks inks = plan.ownTable ? ownInks(plan.depth) : defaultInks(plan.depth);
   kDrawings[plan.drawing](pic, inks, seed);
 

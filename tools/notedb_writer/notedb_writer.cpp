@@ -5,22 +5,11 @@
 #include <cstdlib>
 #include <memory>
 
+#include "platform/byte_writer.h"
+
 namespace vobix::writer {
 
 // ---- Little helpers ---------------------------------------------------------
-
-void appendU16BE(Bytes& out, std::uint16_t v) {
-  out.push_back(static_cast<std::uint8_t>(v >> 8));
-  out.push_back(static_cast<std::uint8_t>(v));
-}
-
-void appendU32BE(Bytes& out, std::uint32_t v) {
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
-}
-
-void appendU32LE(Bytes& out, std::uint32_t v) {
-  for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
-}
 
 void append(Bytes& out, std::span<const std::uint8_t> bytes) {
   out.insert(out.end(), bytes.begin(), bytes.end());
@@ -222,24 +211,24 @@ Bytes EncodeRle(std::span<const std::uint8_t> image) {
 Bytes PayloadHeader(std::int16_t width, std::int16_t height, std::uint16_t rowLength,
                     std::uint16_t flags, std::uint8_t pixelSize, std::uint8_t compressionType) {
   Bytes out;
-  appendU16BE(out, static_cast<std::uint16_t>(width));
-  appendU16BE(out, static_cast<std::uint16_t>(height));
-  appendU16BE(out, rowLength);
-  appendU16BE(out, flags);
+  AppendU16BE(out, static_cast<std::uint16_t>(width));
+  AppendU16BE(out, static_cast<std::uint16_t>(height));
+  AppendU16BE(out, rowLength);
+  AppendU16BE(out, flags);
   out.push_back(pixelSize);
   // Version 2 carries the compression type and the transparent index; a
   // plain bitmap without a colour table is version 1.
   out.push_back((flags & 0xC000u) != 0 || compressionType != 0 ? 2 : 1);
-  appendU16BE(out, 0);  // next depth offset
+  AppendU16BE(out, 0);  // next depth offset
   out.push_back(0);     // transparent index
   out.push_back(compressionType);
-  appendU16BE(out, 0);  // reserved
+  AppendU16BE(out, 0);  // reserved
   return out;
 }
 
 Bytes ColourTable(std::span<const Rgb> entries, std::optional<std::uint16_t> declaredCount) {
   Bytes out;
-  appendU16BE(out, declaredCount.value_or(static_cast<std::uint16_t>(entries.size())));
+  AppendU16BE(out, declaredCount.value_or(static_cast<std::uint16_t>(entries.size())));
   for (std::size_t i = 0; i < entries.size(); ++i) {
     out.push_back(static_cast<std::uint8_t>(i));
     out.push_back(entries[i].red);
@@ -305,7 +294,7 @@ Body& Body::bitmap(std::uint8_t x, std::uint8_t y, std::uint8_t width, std::uint
                    std::uint8_t depth, std::span<const std::uint8_t> payload,
                    std::optional<std::uint16_t> nOverride) {
   bytes_.insert(bytes_.end(), {2, x, y, width, height, depth, 0});
-  appendU16BE(bytes_, nOverride.value_or(static_cast<std::uint16_t>(payload.size())));
+  AppendU16BE(bytes_, nOverride.value_or(static_cast<std::uint16_t>(payload.size())));
   append(bytes_, payload);
   return *this;
 }
@@ -324,14 +313,14 @@ Body& Body::pen(std::uint8_t penType) {
 
 Body& Body::colour(std::uint16_t index) {
   bytes_.push_back(4);
-  appendU16BE(bytes_, index);
+  AppendU16BE(bytes_, index);
   return *this;
 }
 
 Body& Body::other(std::uint8_t tag, std::span<const std::uint8_t> data,
                   std::optional<std::uint16_t> nOverride) {
   bytes_.push_back(tag);
-  appendU16BE(bytes_, nOverride.value_or(static_cast<std::uint16_t>(data.size())));
+  AppendU16BE(bytes_, nOverride.value_or(static_cast<std::uint16_t>(data.size())));
   append(bytes_, data);
   return *this;
 }
@@ -384,11 +373,11 @@ Bytes Record::bytes() const {
   Bytes out;
   for (int i = 0; i < 8; ++i) {
     const Field& f = fields_[static_cast<std::size_t>(i)];
-    appendU32LE(out, f.declaredLength.value_or(static_cast<std::uint32_t>(f.content.size())));
+    AppendU32LE(out, f.declaredLength.value_or(static_cast<std::uint32_t>(f.content.size())));
     append(out, f.content);
     if (stopAfter_ == i + 1) return out;
   }
-  appendU32LE(out, dataLength_.value_or(static_cast<std::uint32_t>(body_.size())));
+  AppendU32LE(out, dataLength_.value_or(static_cast<std::uint32_t>(body_.size())));
   if (stopAfter_ == 9) return out;
   append(out, body_);
   return out;
@@ -420,7 +409,7 @@ NoteDb& NoteDb::raw(std::span<const std::uint8_t> bytes) {
 Bytes NoteDb::bytes() const {
   Bytes out;
   for (const Block& b : leading_) {
-    appendU32LE(out, b.declaredLength.value_or(static_cast<std::uint32_t>(b.content.size())));
+    AppendU32LE(out, b.declaredLength.value_or(static_cast<std::uint32_t>(b.content.size())));
     append(out, b.content);
   }
   append(out, records_);

@@ -39,9 +39,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 // ---- Little helpers ---------------------------------------------------------
 
-void appendU16BE(Bytes& out, std::uint16_t v);
-void appendU32BE(Bytes& out, std::uint32_t v);
-void appendU32LE(Bytes& out, std::uint32_t v);
+// Numbers in either byte order go through platform/byte_writer.h.
 void append(Bytes& out, std::span<const std::uint8_t> bytes);
 void append(Bytes& out, std::string_view text);
 Bytes toBytes(std::string_view text);

@@ -6,17 +6,18 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
-#include <memory>
 #include <span>
 
-#include "bitmap/bitmap_source.h"
-
-// A bounded reader over a note database file's bytes in memory. It behaves as
-// reads of the open file did: a read that gets fewer bytes than it asked for
-// fails and has consumed what it got (the position is then the end), passing
-// over bytes beyond the end fails the same way, and the position never moves
-// backwards except through seek(). A seek may land beyond the end; every read
-// from there fails.
+// The one bounded reader over bytes in memory: the note database file and the
+// handheld bitmap payloads in it are read through it, never by indexing raw
+// bytes. Its members are inline, so a read is a compare with the end and a
+// plain load.
+//
+// It behaves as reads of an open file do: a read that gets fewer bytes than
+// it asked for fails and has consumed what it got (the position is then the
+// end), passing over bytes beyond the end fails the same way, and the
+// position never moves backwards except through seek(). A seek may land
+// beyond the end; every read from there fails.
 
 namespace vobix {
 
@@ -26,12 +27,6 @@ class ByteReader {
   using BlockBuffer = std::array<std::uint8_t, kBlockBufferSize>;
 
   explicit ByteReader(std::span<const std::uint8_t> data) : data_(data) {}
-  // A reader over a source's bytes, which the bitmaps made from them share.
-  explicit ByteReader(std::shared_ptr<BitmapSource> source)
-      : data_(source ? source->bytes() : std::span<const std::uint8_t>()), source_(std::move(source)) {}
-
-  // The shared source, or null for a reader over bytes it does not share.
-  [[nodiscard]] const std::shared_ptr<BitmapSource>& source() const { return source_; }
 
   [[nodiscard]] std::uint64_t position() const { return pos_; }
   [[nodiscard]] std::uint64_t size() const { return data_.size(); }
@@ -112,7 +107,6 @@ class ByteReader {
   }
 
   std::span<const std::uint8_t> data_;
-  std::shared_ptr<BitmapSource> source_;
   std::uint64_t pos_ = 0;
 };
 
