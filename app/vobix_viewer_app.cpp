@@ -5,9 +5,9 @@
 #include <cstdlib>
 
 #include "app/app_strings.h"
+#include "app/main_window.h"
 #include "platform/instaide/instaide.h"
 #include "platform/library_loader.h"
-#include "platform/main_window.h"
 #include "platform/message_sink.h"
 #include "platform/profile_store.h"
 #include "platform/registry.h"

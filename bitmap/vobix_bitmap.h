@@ -10,8 +10,8 @@
 #include "bitmap/bitmap_source.h"
 #include "bitmap/dib.h"
 #include "bitmap/export_image.h"
+#include "bitmap/object.h"
 #include "platform/careful_save.h"
-#include "platform/object.h"
 
 namespace vobix {
 

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "bitmap/object.h"
 #include "bitmap/vobix_bitmap.h"
-#include "platform/object.h"
 
 // The element kinds of a note besides bitmaps (CVobixBitmap). They are loaded
 // and kept in stream order; only bitmaps are drawn.

@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
+#include "bitmap/object.h"
 #include "notedb/load_status.h"
-#include "platform/object.h"
 
 namespace vobix {
 
@@ -16,12 +16,10 @@ class MessageSink;
 class CVobixBitmap;
 
 // One note: the record's header and its drawing elements in stream order.
-class CVobixNote {
+class CVobixNote : public CObject {
  public:
   CVobixNote() = default;
-  CVobixNote(const CVobixNote&) = delete;
-  CVobixNote& operator=(const CVobixNote&) = delete;
-  virtual ~CVobixNote();
+  ~CVobixNote() override;
 
   // Reads one record at the reader's position. True when it was read
   // completely; *endOfRecords is set when no further record can be begun.

@@ -5,8 +5,8 @@
 #include <limits>
 
 #include "bitmap/vobix_bitmap.h"
+#include "notedb/device_context.h"
 #include "notedb/vobix_note.h"
-#include "platform/device_context.h"
 #include "platform/note_area.h"
 
 namespace vobix {

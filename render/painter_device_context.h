@@ -12,7 +12,7 @@
 #include <optional>
 #include <utility>
 
-#include "platform/device_context.h"
+#include "notedb/device_context.h"
 #include "render/row_pass.h"
 
 // The note renderer's device context over a QPainter, for a widget, a QImage

@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "app/main_window.h"
 #include "app/vobix_viewer_app.h"
-#include "platform/main_window.h"
 #include "ui/commands.h"
 
 class QAction;

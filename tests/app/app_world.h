@@ -10,10 +10,10 @@
 #include <utility>
 #include <vector>
 
+#include "app/main_window.h"
 #include "app/vobix_viewer_app.h"
 #include "tests/app/app_test_access.h"
 #include "platform/dl_library_loader.h"
-#include "platform/main_window.h"
 #include "platform/message_sink.h"
 #include "platform/profile_store.h"
 #include "platform/reg_file_registry.h"

@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "notedb/device_context.h"
 #include "notedb/vobix_database.h"
-#include "platform/device_context.h"
 #include "platform/message_sink.h"
 #include "test_note_export_fixtures.h"
 #include "ui/note_print.h"

@@ -1,7 +1,8 @@
 #pragma once
 
-// The base of the note model's plain data classes. Element lists hold CObject
-// pointers and tell the kinds apart at run time, as the framework's IsKindOf did.
+// The base of the note model's classes: a note and its elements, the bitmap
+// element among them. A note's element list holds CObject pointers and tells
+// the kinds apart at run time with IsKindOf.
 
 namespace vobix {
 

@@ -2,12 +2,13 @@
 
 #include <cstdint>
 
-// The drawing calls the note renderer makes, in device pixels. The Qt side
-// implements it over QPainter for a widget, a QImage and a printer alike.
+#include "bitmap/dib.h"
+
+// The drawing calls the note renderer (CVobixNote::Draw) makes, in device
+// pixels. render/ implements it over QPainter for a widget, a QImage and a
+// printer alike.
 
 namespace vobix {
-
-struct BITMAPINFO;
 
 class DeviceContext {
  public:
