@@ -53,28 +53,12 @@ PageBlock AllocatePageBlock(std::size_t size) {
   return PageBlock(static_cast<std::uint8_t*>(raw), PageBlockDeleter{size});
 }
 
-void PixelBufferDeleter::operator()(std::uint8_t* p) const noexcept {
-  if (p == nullptr) return;
-  if (mappedSize != 0) {
-    ::munmap(p, mappedSize);
-  } else {
-    std::free(p);
-  }
-}
-
 PixelBuffer AllocatePixels(std::size_t size, bool zeroFilled) {
-  if (size >= kHugePage) {
-    PageBlock block = AllocatePageBlock(size);
-    const std::size_t mapped = block.get_deleter().mappedSize;
-    return PixelBuffer(block.release(), PixelBufferDeleter{mapped});
-  }
-  if (size >= kPixelPageBlockFrom) {
-    void* raw = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (raw == MAP_FAILED) return PixelBuffer();
-    return PixelBuffer(static_cast<std::uint8_t*>(raw), PixelBufferDeleter{size});
-  }
-  void* p = zeroFilled ? std::calloc(size == 0 ? 1 : size, 1) : std::malloc(size == 0 ? 1 : size);
-  return PixelBuffer(static_cast<std::uint8_t*>(p), PixelBufferDeleter{0});
+  // Page blocks come zero-filled anyway; only a small one from the heap can
+  // skip the clearing.
+  if (zeroFilled || size >= kPixelPageBlockFrom) return AllocatePageBlock(size);
+  return PixelBuffer(static_cast<std::uint8_t*>(std::malloc(size == 0 ? 1 : size)),
+                     PageBlockDeleter{0});
 }
 
 std::shared_ptr<ConvertedDib> DibCache::Touch(const void* key) {

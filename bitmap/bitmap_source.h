@@ -24,7 +24,7 @@ namespace vobix {
 // pages where the system offers them (fewer page faults when filled). Small
 // ones come from the heap.
 struct PageBlockDeleter {
-  std::size_t mappedSize = 0;  // 0: from calloc
+  std::size_t mappedSize = 0;  // 0: from the heap (calloc or malloc)
   void operator()(std::uint8_t* p) const noexcept;
 };
 using PageBlock = std::unique_ptr<std::uint8_t[], PageBlockDeleter>;
@@ -33,11 +33,7 @@ using PageBlock = std::unique_ptr<std::uint8_t[], PageBlockDeleter>;
 PageBlock AllocatePageBlock(std::size_t size);
 
 // Converted pixel buffers: page blocks, or for small ones the heap.
-struct PixelBufferDeleter {
-  std::size_t mappedSize = 0;  // 0: from malloc
-  void operator()(std::uint8_t* p) const noexcept;
-};
-using PixelBuffer = std::unique_ptr<std::uint8_t[], PixelBufferDeleter>;
+using PixelBuffer = PageBlock;
 
 // A pixel buffer of `size` bytes; zero-filled when asked (null on failure).
 PixelBuffer AllocatePixels(std::size_t size, bool zeroFilled);

@@ -275,6 +275,10 @@ std::shared_ptr<ConvertedDib> CVobixBitmap::info() const {
 
 HeldDib CVobixBitmap::HoldInfo() const { return HeldDib(info()); }
 
+CVobixBitmap::BlockRef::operator bool() const {
+  return pixels_ ? owner_->Hold().bits() != nullptr : owner_->HoldInfo().info() != nullptr;
+}
+
 HeldDib CVobixBitmap::Hold() const {
   std::shared_ptr<ConvertedDib> dib = info();
   if (dib == nullptr || dib->bits) return HeldDib(std::move(dib));

@@ -69,8 +69,23 @@ class HeldDib {
 // m_pBits[i]); they hand out no bare pointer.
 class CVobixBitmap final : public CObject {
  public:
+  // What m_pInfo and m_pBits share: the bitmap they read through, and the
+  // test whether their block can be made (converting when needed).
+  class BlockRef {
+   public:
+    explicit operator bool() const;
+    bool operator==(std::nullptr_t) const { return !static_cast<bool>(*this); }
+
+   protected:
+    BlockRef(const CVobixBitmap* owner, bool pixels) : owner_(owner), pixels_(pixels) {}
+    const CVobixBitmap* owner_;
+
+   private:
+    bool pixels_;
+  };
+
   // The info block: BITMAPINFOHEADER and colour table.
-  class InfoRef {
+  class InfoRef : public BlockRef {
    public:
     // Holds the DIB while the member is read: m_pInfo->bmiHeader.
     class Arrow {
@@ -83,27 +98,21 @@ class CVobixBitmap final : public CObject {
       HeldDib held_;
     };
     Arrow operator->() const { return Arrow(owner_->HoldInfo()); }
-    explicit operator bool() const { return owner_->HoldInfo().info() != nullptr; }
-    bool operator==(std::nullptr_t) const { return !static_cast<bool>(*this); }
 
    private:
     friend class CVobixBitmap;
-    explicit InfoRef(const CVobixBitmap* owner) : owner_(owner) {}
-    const CVobixBitmap* owner_;
+    explicit InfoRef(const CVobixBitmap* owner) : BlockRef(owner, false) {}
   };
 
   // The pixel rows, bottom-up: m_pInfo->bmiHeader.biSizeImage bytes.
-  class BitsRef {
+  class BitsRef : public BlockRef {
    public:
     // One byte, read while the DIB is held (converts when needed).
     std::uint8_t operator[](std::size_t i) const { return owner_->Hold().bits()[i]; }
-    explicit operator bool() const { return owner_->Hold().bits() != nullptr; }
-    bool operator==(std::nullptr_t) const { return !static_cast<bool>(*this); }
 
    private:
     friend class CVobixBitmap;
-    explicit BitsRef(const CVobixBitmap* owner) : owner_(owner) {}
-    const CVobixBitmap* owner_;
+    explicit BitsRef(const CVobixBitmap* owner) : BlockRef(owner, true) {}
   };
 
   // The payload is refused (null) when it is shorter than its 16-byte header,

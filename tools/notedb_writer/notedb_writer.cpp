@@ -123,7 +123,7 @@ constexpr std::array<std::array<std::uint8_t, 7>, 8> kGlyphs{{
 }};
 
 // A small linear congruential generator: the pictures depend on the seed only.
-std::uint32_t nextRandom(std::uint32_t& state) {
+std::uint32_t NextRandom(std::uint32_t& state) {
   state = state * 1664525u + 1013904223u;
   return state >> 16;
 }
@@ -133,7 +133,7 @@ std::uint32_t nextRandom(std::uint32_t& state) {
 void Picture::squiggles(int x, int y, int count, std::uint8_t index, unsigned seed) {
   std::uint32_t state = seed * 2654435761u + 1u;
   for (int i = 0; i < count; ++i) {
-    const auto& glyph = kGlyphs[nextRandom(state) % kGlyphs.size()];
+    const auto& glyph = kGlyphs[NextRandom(state) % kGlyphs.size()];
     for (int row = 0; row < 7; ++row) {
       for (int col = 0; col < 5; ++col) {
         if (glyph[static_cast<std::size_t>(row)] & (0x10 >> col)) set(x + i * 6 + col, y + row, index);
@@ -332,6 +332,27 @@ Body& Body::raw(std::span<const std::uint8_t> bytes) {
 
 // ---- Records ----------------------------------------------------------------
 
+void LengthPrefixed::set(std::span<const std::uint8_t> bytes, std::optional<std::uint32_t> length) {
+  content.assign(bytes.begin(), bytes.end());
+  declaredLength = length;
+}
+
+void LengthPrefixed::appendTo(Bytes& out) const {
+  AppendU32LE(out, declaredLength.value_or(static_cast<std::uint32_t>(content.size())));
+  append(out, content);
+}
+
+namespace {
+
+// Slot `index` (counted from 1) of a record's fields or a file's leading blocks.
+template <std::size_t N>
+LengthPrefixed& Slot(std::array<LengthPrefixed, N>& slots, int index) {
+  if (index < 1 || static_cast<std::size_t>(index) > N) std::abort();  // a fixture programming error
+  return slots[static_cast<std::size_t>(index - 1)];
+}
+
+}  // namespace
+
 Record::Record(std::int64_t recordId) {
   fields_[0].content = toBytes(std::to_string(recordId));
   for (std::size_t i = 1; i < fields_.size(); ++i) fields_[i].content = {'-'};
@@ -340,10 +361,7 @@ Record::Record(std::int64_t recordId) {
 
 Record& Record::field(int index, std::span<const std::uint8_t> content,
                       std::optional<std::uint32_t> declaredLength) {
-  if (index < 1 || index > 8) std::abort();  // a fixture programming error
-  Field& f = fields_[static_cast<std::size_t>(index - 1)];
-  f.content.assign(content.begin(), content.end());
-  f.declaredLength = declaredLength;
+  Slot(fields_, index).set(content, declaredLength);
   return *this;
 }
 
@@ -372,9 +390,7 @@ Record& Record::stopAfterField(int index) {
 Bytes Record::bytes() const {
   Bytes out;
   for (int i = 0; i < 8; ++i) {
-    const Field& f = fields_[static_cast<std::size_t>(i)];
-    AppendU32LE(out, f.declaredLength.value_or(static_cast<std::uint32_t>(f.content.size())));
-    append(out, f.content);
+    fields_[static_cast<std::size_t>(i)].appendTo(out);
     if (stopAfter_ == i + 1) return out;
   }
   AppendU32LE(out, dataLength_.value_or(static_cast<std::uint32_t>(body_.size())));
@@ -389,10 +405,7 @@ NoteDb::NoteDb() { leading_[0].content = toBytes("VobixDB"); }
 
 NoteDb& NoteDb::leadingBlock(int index, std::span<const std::uint8_t> content,
                              std::optional<std::uint32_t> declaredLength) {
-  if (index < 1 || index > 2) std::abort();  // a fixture programming error
-  Block& b = leading_[static_cast<std::size_t>(index - 1)];
-  b.content.assign(content.begin(), content.end());
-  b.declaredLength = declaredLength;
+  Slot(leading_, index).set(content, declaredLength);
   return *this;
 }
 
@@ -408,10 +421,7 @@ NoteDb& NoteDb::raw(std::span<const std::uint8_t> bytes) {
 
 Bytes NoteDb::bytes() const {
   Bytes out;
-  for (const Block& b : leading_) {
-    AppendU32LE(out, b.declaredLength.value_or(static_cast<std::uint32_t>(b.content.size())));
-    append(out, b.content);
-  }
+  for (const LengthPrefixed& block : leading_) block.appendTo(out);
   append(out, records_);
   return out;
 }

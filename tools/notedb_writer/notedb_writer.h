@@ -175,6 +175,17 @@ class Body {
 
 // ---- Records ----------------------------------------------------------------
 
+// A 4-byte little-endian length and content: an envelope field or a leading
+// block. The length written is the content's size unless declaredLength says
+// otherwise.
+struct LengthPrefixed {
+  Bytes content;
+  std::optional<std::uint32_t> declaredLength;
+
+  void set(std::span<const std::uint8_t> bytes, std::optional<std::uint32_t> length);
+  void appendTo(Bytes& out) const;
+};
+
 // One record: the 8 envelope fields, the data length D and the body.
 class Record {
  public:
@@ -198,11 +209,7 @@ class Record {
   [[nodiscard]] Bytes bytes() const;
 
  private:
-  struct Field {
-    Bytes content;
-    std::optional<std::uint32_t> declaredLength;
-  };
-  std::array<Field, 8> fields_;
+  std::array<LengthPrefixed, 8> fields_;
   std::optional<std::uint32_t> dataLength_;
   Bytes body_;
   int stopAfter_ = 10;  // 10: the whole record
@@ -227,11 +234,7 @@ class NoteDb {
   bool writeTo(const std::string& path) const;
 
  private:
-  struct Block {
-    Bytes content;
-    std::optional<std::uint32_t> declaredLength;
-  };
-  std::array<Block, 2> leading_;
+  std::array<LengthPrefixed, 2> leading_;
   Bytes records_;
 };
 
