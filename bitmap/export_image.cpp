@@ -13,13 +13,13 @@
 namespace vobix {
 namespace {
 
-bool indexedBitCount(int bitCount) {
+bool IndexedBitCount(int bitCount) {
   return bitCount == 1 || bitCount == 2 || bitCount == 4 || bitCount == 8;
 }
 
 // Index bytes of a DIB row per 2-bit byte: four 2-bit indices become four
 // 4-bit ones, the leftmost pixel staying in the high bits.
-constexpr std::array<std::uint16_t, 256> makeWidenTable() {
+constexpr std::array<std::uint16_t, 256> MakeWidenTable() {
   std::array<std::uint16_t, 256> t{};
   for (unsigned b = 0; b < 256; ++b) {
     const unsigned p0 = (b >> 6) & 3, p1 = (b >> 4) & 3, p2 = (b >> 2) & 3, p3 = b & 3;
@@ -29,24 +29,24 @@ constexpr std::array<std::uint16_t, 256> makeWidenTable() {
   }
   return t;
 }
-constexpr std::array<std::uint16_t, 256> kWiden = makeWidenTable();
+constexpr std::array<std::uint16_t, 256> kWiden = MakeWidenTable();
 
 // Row r (0 = bottom) of a bottom-up buffer, or an empty span past its end.
-std::span<const std::uint8_t> bufferRow(std::span<const std::uint8_t> pixels, std::size_t rowLength,
+std::span<const std::uint8_t> BufferRow(std::span<const std::uint8_t> pixels, std::size_t rowLength,
                                         std::size_t r) {
   const std::size_t from = r * rowLength;
   if (from >= pixels.size()) return {};
   return pixels.subspan(from, std::min(rowLength, pixels.size() - from));
 }
 
-std::uint8_t indexIn(std::span<const std::uint8_t> row, int bitCount, std::size_t x) {
+std::uint8_t IndexIn(std::span<const std::uint8_t> row, int bitCount, std::size_t x) {
   const std::size_t bit = x * static_cast<std::size_t>(bitCount);
   if (bit / 8 >= row.size()) return 0;
   const unsigned shift = 8 - static_cast<unsigned>(bitCount) - static_cast<unsigned>(bit % 8);
   return static_cast<std::uint8_t>((row[bit / 8] >> shift) & ((1u << bitCount) - 1));
 }
 
-void putIndex(std::uint8_t* row, int bitCount, std::size_t x, std::uint8_t index) {
+void PutIndex(std::uint8_t* row, int bitCount, std::size_t x, std::uint8_t index) {
   const std::size_t bit = x * static_cast<std::size_t>(bitCount);
   const unsigned shift = 8 - static_cast<unsigned>(bitCount) - static_cast<unsigned>(bit % 8);
   row[bit / 8] = static_cast<std::uint8_t>(row[bit / 8] | (index << shift));
@@ -59,7 +59,7 @@ std::uint8_t DibIndexAt(const BITMAPINFO& info, std::span<const std::uint8_t> pi
   const BITMAPINFOHEADER& h = info.bmiHeader;
   const std::size_t rowLength = static_cast<std::size_t>(DibRowLength(h.biWidth, h.biBitCount));
   const std::size_t r = static_cast<std::size_t>(h.biHeight - 1 - y);
-  return indexIn(bufferRow(pixels, rowLength, r), h.biBitCount, static_cast<std::size_t>(x));
+  return IndexIn(BufferRow(pixels, rowLength, r), h.biBitCount, static_cast<std::size_t>(x));
 }
 
 ExportDib MakeExportDib(const BITMAPINFO& info, std::span<const std::uint8_t> pixels) {
@@ -82,7 +82,7 @@ ExportDib MakeExportDib(const BITMAPINFO& info, std::span<const std::uint8_t> pi
   const auto tailMask =
       static_cast<std::uint8_t>(tailPixels == 0 ? 0xFFu : 0xFFu << (8 - 2 * tailPixels));
   for (std::size_t r = 0; r < height; ++r) {
-    const std::span<const std::uint8_t> row = bufferRow(pixels, inRow, r);
+    const std::span<const std::uint8_t> row = BufferRow(pixels, inRow, r);
     std::uint8_t* dst = out.ownRows.data() + r * outRow;
     const std::size_t n = std::min(used, row.size());
     for (std::size_t i = 0; i < n; ++i) {
@@ -101,7 +101,7 @@ ExportDib MakeExportDib(const BITMAPINFO& info, std::span<const std::uint8_t> pi
 bool ScaleDib(const BITMAPINFO& info, std::span<const std::uint8_t> pixels, int scale,
               ExportDib* out, std::string* error) {
   const BITMAPINFOHEADER& h = info.bmiHeader;
-  if (!indexedBitCount(h.biBitCount) || h.biWidth <= 0 || h.biHeight <= 0 ||
+  if (!IndexedBitCount(h.biBitCount) || h.biWidth <= 0 || h.biHeight <= 0 ||
       h.biCompression != 0) {
     *error = "not an indexed bottom-up bitmap";
     return false;
@@ -125,7 +125,7 @@ bool ScaleDib(const BITMAPINFO& info, std::span<const std::uint8_t> pixels, int 
   const std::size_t inRow = static_cast<std::size_t>(DibRowLength(h.biWidth, h.biBitCount));
   const auto s = static_cast<std::size_t>(scale);
   for (std::size_t r = 0; r < static_cast<std::size_t>(h.biHeight); ++r) {
-    const std::span<const std::uint8_t> row = bufferRow(pixels, inRow, r);
+    const std::span<const std::uint8_t> row = BufferRow(pixels, inRow, r);
     std::uint8_t* first = out->ownRows.data() + r * s * rowLength;
     if (h.biBitCount == 8) {
       for (std::size_t x = 0; x < static_cast<std::size_t>(h.biWidth) && x < row.size(); ++x) {
@@ -133,9 +133,9 @@ bool ScaleDib(const BITMAPINFO& info, std::span<const std::uint8_t> pixels, int 
       }
     } else {
       for (std::size_t x = 0; x < static_cast<std::size_t>(h.biWidth); ++x) {
-        const std::uint8_t index = indexIn(row, h.biBitCount, x);
+        const std::uint8_t index = IndexIn(row, h.biBitCount, x);
         if (index == 0) continue;
-        for (std::size_t k = 0; k < s; ++k) putIndex(first, h.biBitCount, x * s + k, index);
+        for (std::size_t k = 0; k < s; ++k) PutIndex(first, h.biBitCount, x * s + k, index);
       }
     }
     for (std::size_t k = 1; k < s; ++k) {
@@ -146,10 +146,63 @@ bool ScaleDib(const BITMAPINFO& info, std::span<const std::uint8_t> pixels, int 
   return true;
 }
 
+namespace {
+
+// The PNG palette of a DIB: its colour table, black for the indices past it.
+spng_plte PngPalette(const BITMAPINFO& info) {
+  spng_plte plte{};
+  plte.n_entries = 1u << info.bmiHeader.biBitCount;
+  const std::size_t used =
+      std::min<std::size_t>({info.bmiColors.size(), info.bmiHeader.biClrUsed, plte.n_entries});
+  for (std::size_t i = 0; i < plte.n_entries; ++i) {
+    spng_plte_entry& e = plte.entries[i];
+    e.alpha = 255;
+    if (i < used) {
+      e.red = info.bmiColors[i].rgbRed;
+      e.green = info.bmiColors[i].rgbGreen;
+      e.blue = info.bmiColors[i].rgbBlue;
+    }
+  }
+  return plte;
+}
+
+// An indexed PNG of `rows` (top-down, packed) through libspng; empty, with
+// `error` set, on failure.
+std::vector<std::uint8_t> EncodeIndexedPng(const spng_ihdr& ihdr, const spng_plte& plte,
+                                           std::vector<std::uint8_t>& rows, std::string* error) {
+  const std::unique_ptr<spng_ctx, decltype(&spng_ctx_free)> ctx(spng_ctx_new(SPNG_CTX_ENCODER),
+                                                                &spng_ctx_free);
+  if (!ctx) {
+    *error = "out of memory";
+    return {};
+  }
+  spng_ihdr header = ihdr;
+  spng_plte palette = plte;
+  int rc = spng_set_option(ctx.get(), SPNG_ENCODE_TO_BUFFER, 1);
+  if (rc == 0) rc = spng_set_ihdr(ctx.get(), &header);
+  if (rc == 0) rc = spng_set_plte(ctx.get(), &palette);
+  if (rc == 0) {
+    rc = spng_encode_image(ctx.get(), rows.data(), rows.size(), SPNG_FMT_PNG,
+                           SPNG_ENCODE_FINALIZE);
+  }
+  std::size_t size = 0;
+  void* png = rc == 0 ? spng_get_png_buffer(ctx.get(), &size, &rc) : nullptr;
+  if (png == nullptr) {
+    *error = spng_strerror(rc);
+    return {};
+  }
+  const auto* bytes = static_cast<const std::uint8_t*>(png);
+  std::vector<std::uint8_t> out(bytes, bytes + size);
+  std::free(png);
+  return out;
+}
+
+}  // namespace
+
 std::vector<std::uint8_t> EncodePng(const BITMAPINFO& info, std::span<const std::uint8_t> pixels,
                                     std::string* error) {
   const BITMAPINFOHEADER& h = info.bmiHeader;
-  if (!indexedBitCount(h.biBitCount) || h.biWidth <= 0 || h.biHeight <= 0 ||
+  if (!IndexedBitCount(h.biBitCount) || h.biWidth <= 0 || h.biHeight <= 0 ||
       h.biCompression != 0) {
     *error = "not an indexed bottom-up bitmap";
     return {};
@@ -166,51 +219,15 @@ std::vector<std::uint8_t> EncodePng(const BITMAPINFO& info, std::span<const std:
   }
   std::vector<std::uint8_t> rows(pngRow * height, 0);
   for (std::size_t y = 0; y < height; ++y) {
-    const std::span<const std::uint8_t> row = bufferRow(pixels, dibRow, height - 1 - y);
+    const std::span<const std::uint8_t> row = BufferRow(pixels, dibRow, height - 1 - y);
     std::memcpy(rows.data() + y * pngRow, row.data(), std::min(pngRow, row.size()));
-  }
-
-  spng_plte plte{};
-  plte.n_entries = 1u << h.biBitCount;
-  const std::size_t used = std::min<std::size_t>({info.bmiColors.size(), h.biClrUsed, plte.n_entries});
-  for (std::size_t i = 0; i < plte.n_entries; ++i) {
-    spng_plte_entry& e = plte.entries[i];
-    e.alpha = 255;
-    if (i < used) {
-      e.red = info.bmiColors[i].rgbRed;
-      e.green = info.bmiColors[i].rgbGreen;
-      e.blue = info.bmiColors[i].rgbBlue;
-    }
   }
   spng_ihdr ihdr{};
   ihdr.width = static_cast<std::uint32_t>(width);
   ihdr.height = static_cast<std::uint32_t>(height);
   ihdr.bit_depth = static_cast<std::uint8_t>(h.biBitCount);
   ihdr.color_type = SPNG_COLOR_TYPE_INDEXED;
-
-  const std::unique_ptr<spng_ctx, decltype(&spng_ctx_free)> ctx(spng_ctx_new(SPNG_CTX_ENCODER),
-                                                                &spng_ctx_free);
-  if (!ctx) {
-    *error = "out of memory";
-    return {};
-  }
-  int rc = spng_set_option(ctx.get(), SPNG_ENCODE_TO_BUFFER, 1);
-  if (rc == 0) rc = spng_set_ihdr(ctx.get(), &ihdr);
-  if (rc == 0) rc = spng_set_plte(ctx.get(), &plte);
-  if (rc == 0) {
-    rc = spng_encode_image(ctx.get(), rows.data(), rows.size(), SPNG_FMT_PNG,
-                           SPNG_ENCODE_FINALIZE);
-  }
-  std::size_t size = 0;
-  void* png = rc == 0 ? spng_get_png_buffer(ctx.get(), &size, &rc) : nullptr;
-  if (png == nullptr) {
-    *error = spng_strerror(rc);
-    return {};
-  }
-  const auto* bytes = static_cast<const std::uint8_t*>(png);
-  std::vector<std::uint8_t> out(bytes, bytes + size);
-  std::free(png);
-  return out;
+  return EncodeIndexedPng(ihdr, PngPalette(info), rows, error);
 }
 
 std::array<std::span<const std::uint8_t>, 3> ExportFile::Parts() const {

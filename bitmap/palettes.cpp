@@ -8,7 +8,7 @@ constexpr std::array<RgbTriple, 2> kPalette1 = {{{0xFF, 0xFF, 0xFF}, {0x00, 0x00
 constexpr std::array<RgbTriple, 4> kPalette2 = {
     {{0xFF, 0xFF, 0xFF}, {0xAA, 0xAA, 0xAA}, {0x55, 0x55, 0x55}, {0x00, 0x00, 0x00}}};
 
-constexpr std::array<RgbTriple, 16> makeGreys16() {
+constexpr std::array<RgbTriple, 16> MakeGreys16() {
   std::array<RgbTriple, 16> p{};
   for (int i = 0; i < 16; ++i) {
     const auto v = static_cast<std::uint8_t>(255 - 17 * i);
@@ -19,7 +19,7 @@ constexpr std::array<RgbTriple, 16> makeGreys16() {
 
 // The handheld's 8-bit system palette: a 6x6x6 colour cube without black,
 // ten extra greys, five named colours, then black to the end.
-constexpr std::array<RgbTriple, 256> makeSystem256() {
+constexpr std::array<RgbTriple, 256> MakeSystem256() {
   constexpr std::uint8_t kLevels[6] = {0xFF, 0xCC, 0x99, 0x66, 0x33, 0x00};
   std::array<RgbTriple, 256> p{};
   for (int i = 0; i < 215; ++i) {
@@ -43,8 +43,8 @@ constexpr std::array<RgbTriple, 256> makeSystem256() {
   return p;
 }
 
-constexpr std::array<RgbTriple, 16> kPalette4 = makeGreys16();
-constexpr std::array<RgbTriple, 256> kPalette8 = makeSystem256();
+constexpr std::array<RgbTriple, 16> kPalette4 = MakeGreys16();
+constexpr std::array<RgbTriple, 256> kPalette8 = MakeSystem256();
 
 }  // namespace
 

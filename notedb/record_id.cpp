@@ -6,13 +6,13 @@
 namespace vobix {
 namespace {
 
-bool isCSpace(std::uint8_t c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool IsCSpace(std::uint8_t c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 }  // namespace
 
 std::int32_t ParseRecordId(std::span<const std::uint8_t> field) {
   std::size_t i = 0;
-  while (i < field.size() && isCSpace(field[i])) ++i;
+  while (i < field.size() && IsCSpace(field[i])) ++i;
   bool negative = false;
   if (i < field.size() && (field[i] == '+' || field[i] == '-')) {
     negative = field[i] == '-';

@@ -22,7 +22,7 @@ namespace {
 // fstat gave) sizes it so that a file that does not change meanwhile takes
 // one read plus the read that sees its end. A read error ends the data where
 // it happened. Null when no block of the size can be had.
-std::shared_ptr<BitmapSource> readToEnd(int fd, std::size_t expected) {
+std::shared_ptr<BitmapSource> ReadToEnd(int fd, std::size_t expected) {
   std::size_t capacity = expected + 1;
   PageBlock block = AllocatePageBlock(capacity);
   if (!block) return nullptr;
@@ -49,20 +49,20 @@ std::shared_ptr<BitmapSource> readToEnd(int fd, std::size_t expected) {
 // database holds at most 65,535 records of under 64 KiB each, so anything
 // near this size is no note file, and reading it would only starve the
 // machine.
-std::uint64_t largestReadableFile() {
+std::uint64_t LargestReadableFile() {
   const long pages = ::sysconf(_SC_PHYS_PAGES);
   const long pageSize = ::sysconf(_SC_PAGESIZE);
   if (pages <= 0 || pageSize <= 0) return std::uint64_t{1} << 32;
   return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize) / 2;
 }
 
-std::string megabytes(std::uint64_t bytes) {
+std::string Megabytes(std::uint64_t bytes) {
   return std::to_string((bytes + 999999) / 1000000) + " MB";
 }
 
 // Reads the records of a source's bytes into the store. The bitmaps keep a
 // share of the source and are converted from it when they are first used.
-bool loadRecords(CVobixDatabase& db, std::shared_ptr<BitmapSource> source, MessageSink& messages) {
+bool LoadRecords(CVobixDatabase& db, std::shared_ptr<BitmapSource> source, MessageSink& messages) {
   db.m_nStatus = LOAD_OK;
   NoteFileReader file(std::move(source));
   // The two leading blocks are not interpreted; if either runs past the end,
@@ -112,8 +112,8 @@ LoadResult CVobixDatabase::Load(const std::string& path, MessageSink& messages) 
   // cannot be opened.
   const auto size = static_cast<std::uint64_t>(st.st_size);
   std::shared_ptr<BitmapSource> source;
-  if (size <= largestReadableFile() && size < SIZE_MAX) {
-    source = readToEnd(fd, static_cast<std::size_t>(size));
+  if (size <= LargestReadableFile() && size < SIZE_MAX) {
+    source = ReadToEnd(fd, static_cast<std::size_t>(size));
   }
   ::close(fd);
   if (!source) {
@@ -122,7 +122,7 @@ LoadResult CVobixDatabase::Load(const std::string& path, MessageSink& messages) 
     messages.Show("Cannot Open Vobix Image File \"" + path + "\"");
     return result;
   }
-  result.added = loadRecords(*this, std::move(source), messages);
+  result.added = LoadRecords(*this, std::move(source), messages);
   result.status = m_nStatus;
   return result;
 }
@@ -142,7 +142,7 @@ std::string LoadResult::Reason() const {
     case Failure::kNotRegular:
       return "not a regular file";
     case Failure::kTooLarge:
-      return "too large to read into memory (" + megabytes(size) + ")";
+      return "too large to read into memory (" + Megabytes(size) + ")";
   }
   return {};
 }
@@ -151,7 +151,7 @@ bool CVobixDatabase::LoadBytes(std::span<const std::uint8_t> bytes, MessageSink&
   // The records are read from a copy of our own, which the bitmaps share.
   std::shared_ptr<BitmapSource> source = BitmapSource::Copy(bytes);
   if (!source) source = BitmapSource::Copy({});
-  return loadRecords(*this, std::move(source), messages);
+  return LoadRecords(*this, std::move(source), messages);
 }
 
 void CVobixDatabase::Clear() {
