@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 Bytes bitmapInput(int depth, std::uint8_t width, std::uint8_t height, const Bytes& payload) {
   const std::uint8_t selector = depth == 1 ? 0 : depth == 2 ? 1 : depth == 4 ? 2 : 3;
   Bytes out{selector, 0, 0, width, height};
-  append(out, payload);
+  Append(out, payload);
   return out;
 }
 
@@ -91,7 +91,7 @@ std::vector<std::pair<std::string, Bytes>> bitmapSeeds() {
   const Bytes rleHeader = PayloadHeader(8, 1, 8, 0, 8, 1);
   const auto rle = [&](const Bytes& stream) {
     Bytes p = rleHeader;
-    append(p, stream);
+    Append(p, stream);
     return bitmapInput(8, 8, 1, p);
   };
   seeds.emplace_back("rle-no-terminator", rle({0x00, 0x04, 0x05, 0xAA, 0x03, 0xBB}));
@@ -102,7 +102,7 @@ std::vector<std::pair<std::string, Bytes>> bitmapSeeds() {
   seeds.emplace_back("negative", bitmapInput(1, 4, 4, PayloadHeader(-4, 4, 2, 0, 1, 0)));
   seeds.emplace_back("repack", bitmapInput(4, 5, 3, MakePayload(TestPicture(5, 3, 4), PayloadOptions().rowBytes(7))));
   Bytes bigTable = PayloadHeader(2, 2, 2, 0x4000, 8, 0);
-  append(bigTable, Bytes{0xFF, 0xFF, 0, 1, 2, 3});
+  Append(bigTable, Bytes{0xFF, 0xFF, 0, 1, 2, 3});
   seeds.emplace_back("table-count-past-end", bitmapInput(8, 2, 2, bigTable));
   return seeds;
 }
@@ -158,7 +158,7 @@ bool writeAll(const fs::path& dir, const std::vector<std::pair<std::string, Byte
   std::error_code ec;
   fs::create_directories(dir, ec);
   bool ok = !ec;
-  for (const auto& [name, bytes] : seeds) ok = writeFile((dir / name).string(), bytes) && ok;
+  for (const auto& [name, bytes] : seeds) ok = WriteFile((dir / name).string(), bytes) && ok;
   return ok;
 }
 

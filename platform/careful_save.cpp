@@ -23,20 +23,20 @@ constexpr int kMaxLinkHops = 40;  // as the kernel's own limit
 SaveResult writeFailed(std::size_t part) { return {Status::kWriteFailed, part, false}; }
 
 // The folder part of a path, with its trailing slash ("" for a bare name).
-std::string folderPrefix(const std::string& path) {
+std::string FolderPrefix(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-std::string folderOf(const std::string& path) {
-  const std::string prefix = folderPrefix(path);
+std::string FolderOf(const std::string& path) {
+  const std::string prefix = FolderPrefix(path);
   return prefix.empty() ? std::string(".") : prefix;
 }
 
 // The name a chain of symbolic links ends at: the path itself when it is no
 // link, the missing name a dangling link points to. Empty when the chain
 // cannot be followed (a loop, an unreadable link).
-std::optional<std::string> followLinks(std::string path) {
+std::optional<std::string> FollowLinks(std::string path) {
   for (int hop = 0; hop <= kMaxLinkHops; ++hop) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) {
@@ -48,19 +48,19 @@ std::optional<std::string> followLinks(std::string path) {
     const ssize_t n = ::readlink(path.c_str(), buf.data(), buf.size());
     if (n <= 0 || static_cast<std::size_t>(n) >= buf.size()) return std::nullopt;
     std::string target(buf.data(), static_cast<std::size_t>(n));
-    path = target.front() == '/' ? target : folderPrefix(path) + target;
+    path = target.front() == '/' ? target : FolderPrefix(path) + target;
   }
   return std::nullopt;
 }
 
-bool sameFile(const struct stat& a, const struct stat& b) {
+bool SameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 // Writes the parts one after another from the start of the file, all in one
 // call where the system takes them whole. Returns the part a failed write
 // stopped in, or nothing.
-std::optional<std::size_t> writeParts(int fd, Parts parts) {
+std::optional<std::size_t> WriteParts(int fd, Parts parts) {
   constexpr std::size_t kMaxVectors = 16;
   std::size_t part = 0;
   std::size_t within = 0;  // bytes of `part` already written
@@ -99,7 +99,7 @@ std::optional<std::size_t> writeParts(int fd, Parts parts) {
 
 // The first part that would end past the limit on file sizes, or nothing.
 // Writing past it would raise SIGXFSZ, which ends the program.
-std::optional<std::size_t> pastSizeLimit(Parts parts) {
+std::optional<std::size_t> PastSizeLimit(Parts parts) {
   rlimit limit{};
   if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return std::nullopt;
   std::uint64_t end = 0;
@@ -114,8 +114,8 @@ std::optional<std::size_t> pastSizeLimit(Parts parts) {
 // or the file size limit is found while the old contents are still whole.
 // Returns the first part that does not fit, or nothing. On a failure the file
 // is cut back to `size`.
-std::optional<std::size_t> reserve(int fd, Parts parts, off_t size) {
-  const std::optional<std::size_t> pastLimit = pastSizeLimit(parts);
+std::optional<std::size_t> Reserve(int fd, Parts parts, off_t size) {
+  const std::optional<std::size_t> pastLimit = PastSizeLimit(parts);
   const off_t original = size;
   bool canAllocate = true;
   off_t end = 0;
@@ -142,14 +142,14 @@ std::optional<std::size_t> reserve(int fd, Parts parts, off_t size) {
 // Closes fd, flushing a completely written file first when asked; true when
 // that went well. Data that cannot be flushed is a failed close as much as
 // close() failing.
-bool finish(int fd, SaveDurability durability, bool written) {
+bool Finish(int fd, SaveDurability durability, bool written) {
   bool ok = !written || durability != SaveDurability::kFlushToDisk || ::fsync(fd) == 0;
   if (::close(fd) != 0 && errno != EINTR) ok = false;
   return ok;
 }
 
-void flushFolder(const std::string& path) {
-  const int dir = ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+void FlushFolder(const std::string& path) {
+  const int dir = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir < 0) return;
   (void)::fsync(dir);
   ::close(dir);
@@ -157,8 +157,8 @@ void flushFolder(const std::string& path) {
 
 // Creates a new file with a unique name beside `path`, with the usual
 // permissions (0666 less the umask). Returns its descriptor, or -1.
-int createTempBeside(const std::string& path, std::string* tempPath) {
-  const std::string dir = folderPrefix(path);
+int CreateTempBeside(const std::string& path, std::string* tempPath) {
+  const std::string dir = FolderPrefix(path);
   const std::string base = path.substr(dir.size());
   if (base.empty()) return -1;
   static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
@@ -183,7 +183,7 @@ int createTempBeside(const std::string& path, std::string* tempPath) {
 
 // Rewrites the open file fd in place. `created` says the save made it, so a
 // failure removes it again (under the name `name`).
-SaveResult writeInPlace(int fd, Parts parts, SaveDurability durability, bool created,
+SaveResult WriteInPlace(int fd, Parts parts, SaveDurability durability, bool created,
                         const std::string& name) {
   SaveResult result;
   struct stat st {};
@@ -193,9 +193,9 @@ SaveResult writeInPlace(int fd, Parts parts, SaveDurability durability, bool cre
   }
   off_t size = 0;
   for (const auto& part : parts) size += static_cast<off_t>(part.size());
-  if (const auto part = reserve(fd, parts, st.st_size)) {
+  if (const auto part = Reserve(fd, parts, st.st_size)) {
     result = writeFailed(*part);
-  } else if (const auto failed = writeParts(fd, parts)) {
+  } else if (const auto failed = WriteParts(fd, parts)) {
     result = writeFailed(*failed);
   } else if (st.st_size > size && ::ftruncate(fd, size) != 0) {
     // The old file's tail goes only now that the new bytes are all in place.
@@ -204,36 +204,36 @@ SaveResult writeInPlace(int fd, Parts parts, SaveDurability durability, bool cre
   const bool written = result.status == Status::kSaved;
   struct stat now {};
   const bool stillOurs = created && !written && ::fstat(fd, &now) == 0;
-  if (!finish(fd, durability, written)) {
+  if (!Finish(fd, durability, written)) {
     if (written) result.status = Status::kCloseFailed;
     if (result.status == Status::kWriteFailed) result.closeFailedToo = true;
   }
   struct stat named {};
-  if (stillOurs && ::lstat(name.c_str(), &named) == 0 && sameFile(named, now)) ::unlink(name.c_str());
+  if (stillOurs && ::lstat(name.c_str(), &named) == 0 && SameFile(named, now)) ::unlink(name.c_str());
   return result;
 }
 
 // Writes the file that the save has just made under its name (nothing was
 // there before). A save that fails takes it away again, so that no cut-off
 // file is left under the name; errno stays as the failure left it.
-SaveResult writeNewFile(int fd, const std::string& path, Parts parts, SaveDurability durability) {
+SaveResult WriteNewFile(int fd, const std::string& path, Parts parts, SaveDurability durability) {
   SaveResult result;
-  if (const auto part = pastSizeLimit(parts)) {
+  if (const auto part = PastSizeLimit(parts)) {
     result = writeFailed(*part);
-  } else if (const auto failed = writeParts(fd, parts)) {
+  } else if (const auto failed = WriteParts(fd, parts)) {
     result = writeFailed(*failed);
   }
   const bool written = result.status == Status::kSaved;
   const int error = errno;
   struct stat made {};
   const bool known = ::fstat(fd, &made) == 0;
-  if (!finish(fd, durability, written)) {
+  if (!Finish(fd, durability, written)) {
     if (written) result.status = Status::kCloseFailed;
     else result.closeFailedToo = true;
   }
   struct stat named {};
   if (result.status != Status::kSaved && known && ::lstat(path.c_str(), &named) == 0 &&
-      sameFile(named, made)) {
+      SameFile(named, made)) {
     ::unlink(path.c_str());
   }
   errno = error;
@@ -245,10 +245,10 @@ enum class TempOutcome { kDone, kFallBack };
 // Writes a new file beside `target` and renames it over `target`. With `old`
 // (the file it replaces) the new file takes its owner group and permissions,
 // and kFallBack says the rename route is closed and nothing was changed.
-TempOutcome writeThroughTemp(const std::string& target, Parts parts, SaveDurability durability,
+TempOutcome WriteThroughTemp(const std::string& target, Parts parts, SaveDurability durability,
                              const struct stat* old, SaveResult* result) {
   std::string tempPath;
-  const int fd = createTempBeside(target, &tempPath);
+  const int fd = CreateTempBeside(target, &tempPath);
   if (fd < 0) {
     if (old != nullptr) return TempOutcome::kFallBack;
     *result = {Status::kCannotCreate};
@@ -267,19 +267,19 @@ TempOutcome writeThroughTemp(const std::string& target, Parts parts, SaveDurabil
   // The old file, if any, stays whole until the rename: the temporary file
   // needs no room made ahead; a write that fails takes it away again.
   *result = {};
-  if (const auto part = pastSizeLimit(parts)) {
+  if (const auto part = PastSizeLimit(parts)) {
     *result = writeFailed(*part);
-  } else if (const auto failed = writeParts(fd, parts)) {
+  } else if (const auto failed = WriteParts(fd, parts)) {
     *result = writeFailed(*failed);
   }
   const bool written = result->status == Status::kSaved;
-  if (!finish(fd, durability, written)) {
+  if (!Finish(fd, durability, written)) {
     if (written) result->status = Status::kCloseFailed;
     else result->closeFailedToo = true;
   }
   if (result->status == Status::kSaved) {
     if (::rename(tempPath.c_str(), target.c_str()) == 0) {
-      if (durability == SaveDurability::kFlushToDisk) flushFolder(target);
+      if (durability == SaveDurability::kFlushToDisk) FlushFolder(target);
       return TempOutcome::kDone;
     }
     ::unlink(tempPath.c_str());
@@ -294,12 +294,12 @@ TempOutcome writeThroughTemp(const std::string& target, Parts parts, SaveDurabil
 // Whether replacing the file by a rename keeps what makes it that file: its
 // one name, its owner, a folder that lets us put a new file there, and no
 // access control list the new file would not carry.
-bool renameKeepsIdentity(int fd, const struct stat& st, const std::string& target) {
+bool RenameKeepsIdentity(int fd, const struct stat& st, const std::string& target) {
   if (st.st_nlink != 1 || st.st_uid != ::geteuid()) return false;
-  if (::faccessat(AT_FDCWD, folderOf(target).c_str(), W_OK | X_OK, AT_EACCESS) != 0) return false;
+  if (::faccessat(AT_FDCWD, FolderOf(target).c_str(), W_OK | X_OK, AT_EACCESS) != 0) return false;
   if (::fgetxattr(fd, "system.posix_acl_access", nullptr, 0) > 0) return false;
   struct stat named {};
-  return ::stat(target.c_str(), &named) == 0 && sameFile(named, st);
+  return ::stat(target.c_str(), &named) == 0 && SameFile(named, st);
 }
 
 }  // namespace
@@ -317,16 +317,16 @@ SaveResult SaveFileCarefully(const std::string& path, Parts parts, SaveDurabilit
     do {
       fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
     } while (fd < 0 && errno == EINTR);
-    if (fd >= 0) return writeNewFile(fd, path, parts, durability);
+    if (fd >= 0) return WriteNewFile(fd, path, parts, durability);
     if (errno != EEXIST) return {Status::kCannotCreate};
   }
   struct stat linkSt {};
   if (::lstat(path.c_str(), &linkSt) != 0) {
     if (errno != ENOENT) return {Status::kCannotCreate};
-    writeThroughTemp(path, parts, durability, nullptr, &result);
+    WriteThroughTemp(path, parts, durability, nullptr, &result);
     return result;
   }
-  const std::optional<std::string> target = followLinks(path);
+  const std::optional<std::string> target = FollowLinks(path);
   if (!target) return {Status::kCannotCreate};
 
   struct stat st {};
@@ -336,7 +336,7 @@ SaveResult SaveFileCarefully(const std::string& path, Parts parts, SaveDurabilit
     // link for writing does, so the rules for following links apply.
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd < 0) return {Status::kCannotCreate};
-    return writeInPlace(fd, parts, durability, true, *target);
+    return WriteInPlace(fd, parts, durability, true, *target);
   }
   // Only a regular file is replaced; a FIFO or a device is not opened at all.
   if (!S_ISREG(st.st_mode)) return {Status::kCannotCreate};
@@ -348,12 +348,12 @@ SaveResult SaveFileCarefully(const std::string& path, Parts parts, SaveDurabilit
     ::close(fd);
     return {Status::kCannotCreate};
   }
-  if (renameKeepsIdentity(fd, opened, *target) &&
-      writeThroughTemp(*target, parts, durability, &opened, &result) == TempOutcome::kDone) {
+  if (RenameKeepsIdentity(fd, opened, *target) &&
+      WriteThroughTemp(*target, parts, durability, &opened, &result) == TempOutcome::kDone) {
     ::close(fd);
     return result;
   }
-  return writeInPlace(fd, parts, durability, false, *target);
+  return WriteInPlace(fd, parts, durability, false, *target);
 }
 
 }  // namespace vobix

@@ -29,7 +29,7 @@ Bytes expandingPayload(unsigned seed) {
   Bytes image(kRows);
   for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<std::uint8_t>((i / 256 + seed) & 0xFF);
   Bytes payload = PayloadHeader(kWidth, kRows, 1, 0x8000, 8, 1);
-  append(payload, EncodeRle(image));
+  Append(payload, EncodeRle(image));
   return payload;
 }
 

@@ -105,7 +105,7 @@ TEST(BmpFile, LayoutFigures) {
 TEST(WriteBmp, ReplacesAFileWhole) {
   TempDir dir;
   const std::string path = dir.path() + "/Vobix!_1.bmp";
-  ASSERT_TRUE(writer::writeFile(path, Bytes(50000, 0x77)));
+  ASSERT_TRUE(writer::WriteFile(path, Bytes(50000, 0x77)));
   auto b = makeBitmap(160, 124, 8);
   CollectingMessageSink sink;
   EXPECT_TRUE(b->WriteBmp(path, sink).written());
@@ -130,7 +130,7 @@ TEST(WriteBmp, ReplacingKeepsPermissionsAndWritesThroughLinks) {
   CollectingMessageSink sink;
 
   const std::string own = dir.path() + "/private.bmp";
-  ASSERT_TRUE(writer::writeFile(own, Bytes(10, 1)));
+  ASSERT_TRUE(writer::WriteFile(own, Bytes(10, 1)));
   ASSERT_EQ(::chmod(own.c_str(), 0600), 0);
   EXPECT_TRUE(b->WriteBmp(own, sink).written());
   struct stat st {};
@@ -139,7 +139,7 @@ TEST(WriteBmp, ReplacingKeepsPermissionsAndWritesThroughLinks) {
 
   const std::string real = dir.path() + "/real.bmp";
   const std::string link = dir.path() + "/link.bmp";
-  ASSERT_TRUE(writer::writeFile(real, Bytes(10, 1)));
+  ASSERT_TRUE(writer::WriteFile(real, Bytes(10, 1)));
   ASSERT_EQ(::symlink(real.c_str(), link.c_str()), 0);
   EXPECT_TRUE(b->WriteBmp(link, sink).written());
   ASSERT_EQ(::lstat(link.c_str(), &st), 0);
@@ -266,7 +266,7 @@ TEST(WriteBmp, FailedWriteKeepsTheOldFile) {
   for (const bool linked : {false, true}) {
     const std::string other = dir.path() + "/other name.bmp";
     ::unlink(other.c_str());
-    ASSERT_TRUE(writer::writeFile(path, old));
+    ASSERT_TRUE(writer::WriteFile(path, old));
     if (linked) {
       ASSERT_EQ(::link(path.c_str(), other.c_str()), 0);
     }
@@ -313,7 +313,7 @@ struct SaveCase {
 };
 
 void makeFile(const std::string& path, uid_t owner, mode_t mode) {
-  ASSERT_TRUE(writer::writeFile(path, Bytes(5000, 0x33)));
+  ASSERT_TRUE(writer::WriteFile(path, Bytes(5000, 0x33)));
   // Root gives the file its owner's group too (nobody's is 65534).
   const gid_t group = ::geteuid() != 0 ? static_cast<gid_t>(-1) : owner == 0 ? 0 : kNobody;
   ASSERT_EQ(::chown(path.c_str(), owner, group), 0);

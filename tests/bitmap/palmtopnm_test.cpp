@@ -214,7 +214,7 @@ TEST(PalmtopnmAgreement, EveryPixelOfTheWritersPayloads) {
                                            static_cast<std::uint8_t>(c.depth), payload, sink);
     ASSERT_NE(ours, nullptr);
     const std::string file = dir + "/bitmap.palm";
-    ASSERT_TRUE(writer::writeFile(file, handheldBitmapFile(payload, c.depth)));
+    ASSERT_TRUE(writer::WriteFile(file, handheldBitmapFile(payload, c.depth)));
     const auto pnm = runPalmtopnm(file);
     ASSERT_TRUE(pnm.has_value()) << "palmtopnm refused the bitmap";
     const auto theirs = parsePnm(*pnm);

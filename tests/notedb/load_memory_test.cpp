@@ -38,7 +38,7 @@ Bytes expandingPayload(unsigned seed) {
   Bytes image(2048);
   for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<std::uint8_t>((i / 256 + seed) | 1);
   Bytes payload = PayloadHeader(8192, 2048, 1, 0x8000, 8, 1);
-  append(payload, EncodeRle(image));
+  Append(payload, EncodeRle(image));
   return payload;
 }
 
@@ -56,7 +56,7 @@ Bytes largeExpandingPayload(std::int16_t rows = 4096) {
   }
   stream.push_back(0);
   stream.push_back(0);
-  append(payload, stream);
+  Append(payload, stream);
   return payload;
 }
 

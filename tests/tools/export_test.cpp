@@ -178,7 +178,7 @@ TEST_F(ExportTest, ReportsStatusAndEveryLoadMessage) {
   // (field 5 empty) and a good one after it.
   const Bytes header = PayloadHeader(8, 1, 8, 0, 8, 1);
   Bytes payload = header;
-  append(payload, Bytes{0x00, 0x02, 0x03, 0xAA});
+  Append(payload, Bytes{0x00, 0x02, 0x03, 0xAA});
   db.record(Record(1).body(Body().bitmap(0, 0, 8, 1, 8, payload)));
   db.record(Record(2).field(5, "", 0).stopAfterField(5));
   db.record(Record(3));
@@ -250,9 +250,9 @@ TEST_F(ExportTest, SaysWhyTheNoteFileDidNotOpen) {
 
 TEST_F(ExportTest, FileWithoutNotesExitsWithThreeInBothModes) {
   const fs::path empty = dir_ / "empty.dat";
-  ASSERT_TRUE(writeFile(empty.string(), Bytes{}));
+  ASSERT_TRUE(WriteFile(empty.string(), Bytes{}));
   const fs::path text = dir_ / "notes.txt";
-  ASSERT_TRUE(writeFile(text.string(), Bytes{'h', 'e', 'l', 'l', 'o', '\n'}));
+  ASSERT_TRUE(WriteFile(text.string(), Bytes{'h', 'e', 'l', 'l', 'o', '\n'}));
   NoteDb noRecords;
   const fs::path header = write("header-only.dat", noRecords);
   for (const fs::path& file : {empty, text, header}) {
@@ -278,7 +278,7 @@ TEST_F(ExportTest, FileWithoutNotesExitsWithThreeInBothModes) {
 // no disk space) counts as one that cannot be opened, and says why.
 TEST_F(ExportTest, HugeFileCountsAsNotOpenedAndSaysWhy) {
   const fs::path huge = dir_ / "huge.dat";
-  ASSERT_TRUE(writeFile(huge.string(), NoteDb().record(Record(1).body(Body().line(1, 2, 3, 4))).bytes()));
+  ASSERT_TRUE(WriteFile(huge.string(), NoteDb().record(Record(1).body(Body().line(1, 2, 3, 4))).bytes()));
   fs::resize_file(huge, std::uintmax_t{100} << 30);
   const std::string message = "Cannot Open Vobix Image File \"" + huge.string() + "\"";
   const RunResult j = run({"--json", huge.string()});

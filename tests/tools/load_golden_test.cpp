@@ -92,7 +92,7 @@ Bytes expandingPayload() {
   Bytes image(2048);
   for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<std::uint8_t>(i / 256 + 1);
   Bytes payload = PayloadHeader(8192, 2048, 1, 0x8000, 8, 1);
-  append(payload, EncodeRle(image));
+  Append(payload, EncodeRle(image));
   return payload;
 }
 
@@ -168,7 +168,7 @@ NoteDb shortAndRefused() {
   const Bytes full = MakePayload(TestPicture(40, 10, 8, 1));
   Bytes cutRows(full.begin(), full.begin() + 16 + 40 * 4 + 7);
   Bytes cutTable = PayloadHeader(8, 2, 8, 0x4000, 8, 0);
-  append(cutTable, Bytes{0, 9, 0, 1, 2, 3, 1, 4, 5, 6, 2, 7});
+  Append(cutTable, Bytes{0, 9, 0, 1, 2, 3, 1, 4, 5, 6, 2, 7});
   const Bytes tiny(10, 1);
   const Bytes zeroWidth = PayloadHeader(0, 2, 8, 0, 8, 0);
   const Bytes negative = PayloadHeader(-4, 2, 8, 0, 8, 0);

@@ -79,7 +79,7 @@ class Console {
 
 // Makes the output folder and the folders above it that are missing,
 // recording each one made so that a failed job can take them away again.
-bool makeFolders(const std::string& folder, std::vector<std::string>* created, int* error) {
+bool MakeFolders(const std::string& folder, std::vector<std::string>* created, int* error) {
   std::vector<std::string> missing;
   std::string path = folder;
   while (!path.empty()) {
@@ -111,13 +111,13 @@ bool makeFolders(const std::string& folder, std::vector<std::string>* created, i
   return true;
 }
 
-void removeFolders(const std::vector<std::string>& created) {
+void RemoveFolders(const std::vector<std::string>& created) {
   for (auto it = created.rbegin(); it != created.rend(); ++it) ::rmdir(it->c_str());
 }
 
 // Whether a new file can be made in the folder, found by making one: only
 // that answers for root, read-only file systems and access control lists.
-bool folderWritable(const std::string& folder, int* error) {
+bool FolderWritable(const std::string& folder, int* error) {
   std::string probe = folder + "/.vobix-export-XXXXXX";
   const int fd = ::mkstemp(probe.data());
   if (fd < 0) {
@@ -132,7 +132,7 @@ bool folderWritable(const std::string& folder, int* error) {
 // Why no file could be made at path: something other than a regular file
 // is there (-1 for neither a folder nor a file), the file there does not open
 // for writing, or no new file can be made in its folder.
-int whyNotWritable(const std::string& path) {
+int WhyNotWritable(const std::string& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) return EISDIR;
@@ -145,14 +145,14 @@ int whyNotWritable(const std::string& path) {
   }
   const std::size_t slash = path.rfind('/');
   int error = EIO;
-  if (!folderWritable(slash == std::string::npos ? "." : path.substr(0, slash), &error)) return error;
+  if (!FolderWritable(slash == std::string::npos ? "." : path.substr(0, slash), &error)) return error;
   return EIO;
 }
 
 // Why `size` bytes could not be written: the error of the failed write when
 // it is one a write gives, else the limit on file sizes (which the writer
 // checks before it writes), else an input/output error.
-int whyNotWritten(int error, std::size_t size) {
+int WhyNotWritten(int error, std::size_t size) {
   if (error == ENOSPC || error == EDQUOT || error == EFBIG || error == EIO || error == EROFS) {
     return error;
   }
@@ -164,7 +164,7 @@ int whyNotWritten(int error, std::size_t size) {
   return EIO;
 }
 
-bool syncFolder(const std::string& folder, int* error) {
+bool SyncFolder(const std::string& folder, int* error) {
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {
     *error = errno;
@@ -177,7 +177,7 @@ bool syncFolder(const std::string& folder, int* error) {
 }
 
 // Errors that will fail every later file as well.
-bool stopsTheJob(int error) {
+bool StopsTheJob(int error) {
   return error == ENOSPC || error == EDQUOT || error == EROFS || error == EIO;
 }
 
@@ -188,7 +188,7 @@ struct WriteOutcome {
   int error = 0;
 };
 
-WriteOutcome writeBitmap(const CVobixBitmap& bitmap, const std::string& path,
+WriteOutcome WriteBitmap(const CVobixBitmap& bitmap, const std::string& path,
                          const ExportOptions& options) {
   WriteOutcome outcome;
   // The converted rows are held while the file is made and written: a .bmp
@@ -216,8 +216,8 @@ WriteOutcome writeBitmap(const CVobixBitmap& bitmap, const std::string& path,
   // The writer says which step failed, not why: the reason is worked out
   // again here, by trying what it tried.
   outcome.error = result.status == SaveResult::Status::kCannotCreate
-                      ? whyNotWritable(path)
-                      : whyNotWritten(errno, size);
+                      ? WhyNotWritable(path)
+                      : WhyNotWritten(errno, size);
   outcome.reason = outcome.error > 0 ? reasonText(outcome.error) : "not a regular file";
   if (options.format == ExportFormat::kBmp) {
     for (const char* text : BmpSaveMessages(result)) outcome.messages.emplace_back(text);
@@ -225,7 +225,7 @@ WriteOutcome writeBitmap(const CVobixBitmap& bitmap, const std::string& path,
   return outcome;
 }
 
-std::vector<const CVobixBitmap*> bitmapsOf(const CVobixNote& note, bool all) {
+std::vector<const CVobixBitmap*> BitmapsOf(const CVobixNote& note, bool all) {
   std::vector<const CVobixBitmap*> out;
   if (!all) {
     if (const CVobixBitmap* first = note.FirstBitmap()) out.push_back(first);
@@ -237,7 +237,7 @@ std::vector<const CVobixBitmap*> bitmapsOf(const CVobixNote& note, bool all) {
   return out;
 }
 
-std::string plural(std::size_t n, const char* one, const char* many) {
+std::string Plural(std::size_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
@@ -251,9 +251,9 @@ struct Tally {
 };
 
 // Writes note `index`'s bitmaps into the folder, printing each path written.
-void writeNote(const CVobixNote& note, std::size_t index, const ExportOptions& options,
+void WriteNote(const CVobixNote& note, std::size_t index, const ExportOptions& options,
                std::FILE* out, Console& console, Tally& tally) {
-  const std::vector<const CVobixBitmap*> bitmaps = bitmapsOf(note, options.allBitmaps);
+  const std::vector<const CVobixBitmap*> bitmaps = BitmapsOf(note, options.allBitmaps);
   if (bitmaps.empty()) ++tally.withoutBitmap;
   for (std::size_t k = 0; k < bitmaps.size(); ++k) {
     if (g_stopSignal.load() != 0) {
@@ -263,7 +263,7 @@ void writeNote(const CVobixNote& note, std::size_t index, const ExportOptions& o
     std::string path = options.outputFolder;
     if (!path.empty() && path.back() != '/') path += '/';
     path += ExportFileName(index + 1, k + 1, options.allBitmaps, options.format);
-    const WriteOutcome outcome = writeBitmap(*bitmaps[k], path, options);
+    const WriteOutcome outcome = WriteBitmap(*bitmaps[k], path, options);
     // Each bitmap is written once: its conversion need not be kept.
     bitmaps[k]->ReleaseDib();
     if (outcome.ok) {
@@ -279,7 +279,7 @@ void writeNote(const CVobixNote& note, std::size_t index, const ExportOptions& o
     // When the folder itself has become unwritable, or the disk is full,
     // every later file would fail the same way: one error, and stop.
     int folderError = 0;
-    if (stopsTheJob(outcome.error) || !folderWritable(options.outputFolder, &folderError)) {
+    if (StopsTheJob(outcome.error) || !FolderWritable(options.outputFolder, &folderError)) {
       if (folderError != 0) console.Reason(options.outputFolder, reasonText(folderError));
       tally.stopped = true;
       return;
@@ -288,44 +288,44 @@ void writeNote(const CVobixNote& note, std::size_t index, const ExportOptions& o
 }
 
 // The closing line: "vobix-export: N notes, M files written" and what else happened.
-std::string summaryOf(std::size_t total, const Tally& tally, int signal) {
-  std::string summary = "vobix-export: " + plural(total, "note", "notes") + ", " +
-                        plural(tally.written, "file", "files") + " written";
+std::string SummaryOf(std::size_t total, const Tally& tally, int signal) {
+  std::string summary = "vobix-export: " + Plural(total, "note", "notes") + ", " +
+                        Plural(tally.written, "file", "files") + " written";
   if (tally.failed > 0) summary += ", " + std::to_string(tally.failed) + " failed";
   if (tally.withoutBitmap > 0) {
-    summary += ", " + plural(tally.withoutBitmap, "note", "notes") + " without a bitmap";
+    summary += ", " + Plural(tally.withoutBitmap, "note", "notes") + " without a bitmap";
   }
   if (signal != 0) summary += ", interrupted";
   return summary;
 }
 
-int writeFolder(const CVobixDatabase& db, const ExportOptions& options, std::FILE* out,
+int WriteFolder(const CVobixDatabase& db, const ExportOptions& options, std::FILE* out,
                 Console& console) {
   std::vector<std::string> created;
   int error = 0;
-  if (!makeFolders(options.outputFolder, &created, &error) ||
-      !folderWritable(options.outputFolder, &error)) {
+  if (!MakeFolders(options.outputFolder, &created, &error) ||
+      !FolderWritable(options.outputFolder, &error)) {
     console.Reason(options.outputFolder, reasonText(error));
-    removeFolders(created);
+    RemoveFolders(created);
     return kExitWriteFailed;
   }
 
   const std::size_t total = db.m_notes.size();
   Tally tally;
   for (std::size_t i = 0; i < total && !tally.stopped; ++i) {
-    writeNote(*db.m_notes[i], i, options, out, console, tally);
+    WriteNote(*db.m_notes[i], i, options, out, console, tally);
     console.Progress(i + 1, total);
   }
   std::fflush(out);
-  if (tally.written == 0 && tally.failed > 0) removeFolders(created);
+  if (tally.written == 0 && tally.failed > 0) RemoveFolders(created);
 
-  if (tally.written > 0 && options.syncAtEnd && !syncFolder(options.outputFolder, &error)) {
+  if (tally.written > 0 && options.syncAtEnd && !SyncFolder(options.outputFolder, &error)) {
     console.Reason(options.outputFolder, reasonText(error));
     tally.status = kExitWriteFailed;
   }
   const int signal = g_stopSignal.load();
   if (!options.quiet) {
-    console.Say(summaryOf(total, tally, signal));
+    console.Say(SummaryOf(total, tally, signal));
   } else {
     console.ClearProgress();
   }
@@ -372,7 +372,7 @@ int RunExport(const ExportOptions& options, std::FILE* out, std::FILE* err) {
     return kExitNoNotes;
   }
   if (options.json) return kExitOk;
-  return writeFolder(db, options, out, console);
+  return WriteFolder(db, options, out, console);
 }
 
 }  // namespace vobix

@@ -42,7 +42,7 @@ constexpr const char* kFooter =
 
 void onStopSignal(int signal) { vobix::RequestExportStop(signal); }
 
-void installSignalHandlers() {
+void InstallSignalHandlers() {
   struct sigaction action {};
   action.sa_handler = onStopSignal;
   sigemptyset(&action.sa_mask);
@@ -54,7 +54,7 @@ void installSignalHandlers() {
 }
 
 // The command line's options, read into `options`, `format` and `version`.
-void addOptions(CLI::App& app, vobix::ExportOptions& options, std::string& format, bool& version) {
+void AddOptions(CLI::App& app, vobix::ExportOptions& options, std::string& format, bool& version) {
   app.add_flag("--json", options.json, "Print the notes as one JSON object");
   app.add_option("--format", format, "File format of the bitmaps: bmp (default, as Save As writes) or png")
       ->check(CLI::IsMember({"bmp", "png"}));
@@ -72,7 +72,7 @@ void addOptions(CLI::App& app, vobix::ExportOptions& options, std::string& forma
 
 // What is wrong with a command line whose options each parsed; empty when
 // nothing is.
-std::string misuseOf(const vobix::ExportOptions& options, const std::string& format) {
+std::string MisuseOf(const vobix::ExportOptions& options, const std::string& format) {
   if (options.noteFile.empty()) return "NOTEDB is required";
   const bool exportOptions = format != "bmp" || options.scale != 1 || options.allBitmaps;
   if (options.json && !options.outputFolder.empty()) return "--json takes no OUTDIR";
@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
   vobix::ExportOptions options;
   std::string format = "bmp";
   bool version = false;
-  addOptions(app, options, format, version);
+  AddOptions(app, options, format, version);
 
   const auto usageError = [&app](const std::string& what) {
     std::cerr << "vobix-export: " << vobix::EscapeForTerminal(what) << "\n\n"
@@ -112,11 +112,11 @@ int main(int argc, char** argv) {
     std::cout << "vobix-export " << VOBIX_VERSION << '\n';
     return vobix::kExitOk;
   }
-  if (const std::string misuse = misuseOf(options, format); !misuse.empty()) {
+  if (const std::string misuse = MisuseOf(options, format); !misuse.empty()) {
     return usageError(misuse);
   }
   options.format = format == "png" ? vobix::ExportFormat::kPng : vobix::ExportFormat::kBmp;
   options.progress = ::isatty(STDERR_FILENO) == 1;
-  installSignalHandlers();
+  InstallSignalHandlers();
   return vobix::RunExport(options, stdout, stderr);
 }

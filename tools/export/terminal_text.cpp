@@ -5,7 +5,7 @@
 namespace vobix {
 namespace {
 
-void appendHex(std::string& out, unsigned char byte) {
+void AppendHex(std::string& out, unsigned char byte) {
   static constexpr char kDigits[] = "0123456789abcdef";
   out += "\\x";
   out += kDigits[byte >> 4];
@@ -13,7 +13,7 @@ void appendHex(std::string& out, unsigned char byte) {
 }
 
 // The length of the well-formed UTF-8 sequence at the start of s, or 0.
-std::size_t utf8Length(std::string_view s) {
+std::size_t Utf8Length(std::string_view s) {
   const auto b0 = static_cast<unsigned char>(s[0]);
   std::size_t n = 0;
   std::uint32_t min = 0;
@@ -54,7 +54,7 @@ std::string EscapeForTerminal(std::string_view text) {
       continue;
     }
     if (byte >= 0x80) {
-      if (const std::size_t n = utf8Length(text); n != 0) {
+      if (const std::size_t n = Utf8Length(text); n != 0) {
         out.append(text.substr(0, n));
         text.remove_prefix(n);
         continue;
@@ -64,7 +64,7 @@ std::string EscapeForTerminal(std::string_view text) {
       case '\n': out += "\\n"; break;
       case '\r': out += "\\r"; break;
       case '\t': out += "\\t"; break;
-      default: appendHex(out, byte); break;
+      default: AppendHex(out, byte); break;
     }
     text.remove_prefix(1);
   }

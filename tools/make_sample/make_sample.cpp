@@ -38,22 +38,22 @@ struct Inks {
 
 // The index of a colour of the handheld's 8-bit system palette, from its
 // levels 0 (FF) to 5 (00) of red, green and blue (black is 255).
-std::uint8_t systemIndex(int r, int g, int b) {
+std::uint8_t SystemIndex(int r, int g, int b) {
   if (r == 5 && g == 5 && b == 5) return 255;
   return static_cast<std::uint8_t>((b / 3) * 108 + r * 18 + (b % 3) * 6 + g);
 }
 
-Inks defaultInks(int depth) {
+Inks DefaultInks(int depth) {
   switch (depth) {
     case 1: return {1, 0, 1, 1};
     case 2: return {3, 2, 1, 2};
     case 4: return {15, 9, 5, 12};
-    default: return {255, systemIndex(5, 1, 5), systemIndex(0, 0, 5), systemIndex(0, 5, 5)};  // green, yellow, red
+    default: return {255, SystemIndex(5, 1, 5), SystemIndex(0, 0, 5), SystemIndex(0, 5, 5)};  // green, yellow, red
   }
 }
 
 // Own colour tables: white first and black last, as the default ones.
-std::vector<Rgb> ownTable(int depth) {
+std::vector<Rgb> OwnTable(int depth) {
   if (depth == 2) return {{255, 255, 255}, {40, 120, 220}, {230, 170, 40}, {0, 0, 0}};
   if (depth == 4) {
     return {{255, 255, 255}, {255, 240, 200}, {250, 200, 60}, {240, 120, 40}, {220, 40, 40},
@@ -65,13 +65,13 @@ std::vector<Rgb> ownTable(int depth) {
   return {{255, 255, 255}, {250, 210, 160}, {200, 60, 60}, {60, 120, 200}, {90, 170, 90}, {0, 0, 0}};
 }
 
-Inks ownInks(int depth) {
+Inks OwnInks(int depth) {
   if (depth == 2) return {3, 1, 2, 1};
   if (depth == 4) return {15, 2, 7, 10};
   return {5, 1, 2, 3};
 }
 
-void arc(Picture& pic, int cx, int cy, int rx, int ry, double from, double to, std::uint8_t ink) {
+void Arc(Picture& pic, int cx, int cy, int rx, int ry, double from, double to, std::uint8_t ink) {
   constexpr int kSteps = 48;
   int px = 0, py = 0;
   for (int i = 0; i <= kSteps; ++i) {
@@ -84,7 +84,7 @@ void arc(Picture& pic, int cx, int cy, int rx, int ry, double from, double to, s
   }
 }
 
-void fillTriangle(Picture& pic, int x1, int y1, int x2, int y2, int x3, int y3, std::uint8_t ink) {
+void FillTriangle(Picture& pic, int x1, int y1, int x2, int y2, int x3, int y3, std::uint8_t ink) {
   for (int y = 0; y < pic.height; ++y) {
     for (int x = 0; x < pic.width; ++x) {
       const auto side = [&](int ax, int ay, int bx, int by) {
@@ -97,7 +97,7 @@ void fillTriangle(Picture& pic, int x1, int y1, int x2, int y2, int x3, int y3, 
   }
 }
 
-void drawFace(Picture& pic, const Inks& k, unsigned seed) {
+void DrawFace(Picture& pic, const Inks& k, unsigned seed) {
   const int cx = 80 + static_cast<int>(seed % 7) - 3;
   pic.ellipse(cx, 62, 46, 50, k.fill1, true);
   pic.ellipse(cx, 62, 46, 50, k.line, false);
@@ -105,16 +105,16 @@ void drawFace(Picture& pic, const Inks& k, unsigned seed) {
   pic.ellipse(cx + 16, 48, 6, 8, k.line, true);
   pic.line(cx, 56, cx - 4, 72, k.line);
   pic.line(cx - 4, 72, cx + 3, 72, k.line);
-  arc(pic, cx, 78, 24, 14, 0.3, 2.84, k.line);
+  Arc(pic, cx, 78, 24, 14, 0.3, 2.84, k.line);
   pic.ellipse(cx - 28, 76, 6, 4, k.fill3, true);
   pic.ellipse(cx + 28, 76, 6, 4, k.fill3, true);
 }
 
-void drawHouse(Picture& pic, const Inks& k, unsigned seed) {
+void DrawHouse(Picture& pic, const Inks& k, unsigned seed) {
   const int left = 30 + static_cast<int>(seed % 11);
   pic.rect(left, 58, 100, 60, k.fill1, true);
   pic.rect(left, 58, 100, 60, k.line, false);
-  fillTriangle(pic, left - 8, 58, left + 50, 14, left + 108, 58, k.fill2);
+  FillTriangle(pic, left - 8, 58, left + 50, 14, left + 108, 58, k.fill2);
   pic.line(left - 8, 58, left + 50, 14, k.line);
   pic.line(left + 50, 14, left + 108, 58, k.line);
   pic.line(left - 8, 58, left + 108, 58, k.line);
@@ -129,23 +129,23 @@ void drawHouse(Picture& pic, const Inks& k, unsigned seed) {
   pic.rect(left + 72, 22, 10, 22, k.line, true);  // chimney
 }
 
-void drawBoat(Picture& pic, const Inks& k, unsigned seed) {
+void DrawBoat(Picture& pic, const Inks& k, unsigned seed) {
   const int shift = static_cast<int>(seed % 13);
   for (int y = 96; y < kNoteHeight; ++y) pic.line(0, y, kNoteWidth - 1, y, k.fill1);  // sea
-  for (int x = 0; x < kNoteWidth; x += 16) arc(pic, x + 8, 96, 8, 4, 3.14159, 6.28318, k.line);
-  fillTriangle(pic, 30 + shift, 84, 130 + shift, 84, 112 + shift, 100, k.fill3);
-  fillTriangle(pic, 30 + shift, 84, 48 + shift, 100, 112 + shift, 100, k.fill3);
+  for (int x = 0; x < kNoteWidth; x += 16) Arc(pic, x + 8, 96, 8, 4, 3.14159, 6.28318, k.line);
+  FillTriangle(pic, 30 + shift, 84, 130 + shift, 84, 112 + shift, 100, k.fill3);
+  FillTriangle(pic, 30 + shift, 84, 48 + shift, 100, 112 + shift, 100, k.fill3);
   pic.line(30 + shift, 84, 130 + shift, 84, k.line);
   pic.line(30 + shift, 84, 48 + shift, 100, k.line);
   pic.line(130 + shift, 84, 112 + shift, 100, k.line);
   pic.line(80 + shift, 10, 80 + shift, 84, k.line);  // mast
-  fillTriangle(pic, 82 + shift, 12, 82 + shift, 78, 124 + shift, 78, k.fill2);
+  FillTriangle(pic, 82 + shift, 12, 82 + shift, 78, 124 + shift, 78, k.fill2);
   pic.line(82 + shift, 12, 124 + shift, 78, k.line);
-  fillTriangle(pic, 78 + shift, 20, 78 + shift, 78, 46 + shift, 78, k.fill2);
+  FillTriangle(pic, 78 + shift, 20, 78 + shift, 78, 46 + shift, 78, k.fill2);
   pic.line(78 + shift, 20, 46 + shift, 78, k.line);
 }
 
-void drawHandwriting(Picture& pic, const Inks& k, unsigned seed) {
+void DrawHandwriting(Picture& pic, const Inks& k, unsigned seed) {
   for (int row = 0; row < 9; ++row) {
     const int y = 8 + row * 12;
     pic.line(4, y + 9, kNoteWidth - 5, y + 9, k.fill2);
@@ -154,7 +154,7 @@ void drawHandwriting(Picture& pic, const Inks& k, unsigned seed) {
   }
 }
 
-void drawSunAndTree(Picture& pic, const Inks& k, unsigned seed) {
+void DrawSunAndTree(Picture& pic, const Inks& k, unsigned seed) {
   const int sx = 120 - static_cast<int>(seed % 9);
   pic.ellipse(sx, 28, 16, 16, k.fill2, true);
   for (int i = 0; i < 12; ++i) {
@@ -169,7 +169,7 @@ void drawSunAndTree(Picture& pic, const Inks& k, unsigned seed) {
 }
 
 using DrawFn = void (*)(Picture&, const Inks&, unsigned);
-constexpr DrawFn kDrawings[] = {drawFace, drawHouse, drawBoat, drawHandwriting, drawSunAndTree};
+constexpr DrawFn kDrawings[] = {DrawFace, DrawHouse, DrawBoat, DrawHandwriting, DrawSunAndTree};
 constexpr const char* kTitles[] = {"Face", "House", "Boat", "Notes", "Sun"};
 
 // How the notes of the sample cycle through depths and storage forms.
@@ -184,24 +184,24 @@ constexpr NotePlan kPlans[] = {
     {4, 8, true, false},  {0, 8, false, true}, {1, 4, true, false}, {2, 2, true, true},
 };
 
-unsigned hashName(const std::string& name) {
+unsigned HashName(const std::string& name) {
   unsigned h = 2166136261u;
   for (char c : name) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
   return h;
 }
 
-Record makeNote(int index, unsigned variant, std::int64_t recordId) {
+Record MakeNote(int index, unsigned variant, std::int64_t recordId) {
   const std::size_t planCount = std::size(kPlans);
   const std::size_t shift = variant == 0 ? 0 : variant % planCount;
   const NotePlan& plan = kPlans[(static_cast<std::size_t>(index) + shift) % planCount];
   const unsigned seed = variant + static_cast<unsigned>(index) * 17u;
   Picture pic(kNoteWidth, kNoteHeight, plan.depth, 0);
-  const Inks inks = plan.ownTable ? ownInks(plan.depth) : defaultInks(plan.depth);
+  const Inks inks = plan.ownTable ? OwnInks(plan.depth) : DefaultInks(plan.depth);
   kDrawings[plan.drawing](pic, inks, seed);
 
   PayloadOptions options;
   options.compressed = plan.compressed;
-  if (plan.ownTable) options.colourTable = ownTable(plan.depth);
+  if (plan.ownTable) options.colourTable = OwnTable(plan.depth);
 
   Body body(32 + static_cast<std::uint16_t>(index % 3));
   // The handheld application puts the pen and colour ahead of what it draws;
@@ -232,10 +232,10 @@ int main(int argc, char** argv) {
   app.add_option("--variant", variantName, "Name of the variant (e.g. a handheld user's name)");
   CLI11_PARSE(app, argc, argv);
 
-  const unsigned variant = variantName == "sample" ? 0u : hashName(variantName);
+  const unsigned variant = variantName == "sample" ? 0u : HashName(variantName);
   const std::int64_t firstId = variant == 0 ? 101 : 1000 + static_cast<std::int64_t>(variant % 9000u) * 10;
   NoteDb db;
-  for (int i = 0; i < notes; ++i) db.record(makeNote(i, variant, firstId + i));
+  for (int i = 0; i < notes; ++i) db.record(MakeNote(i, variant, firstId + i));
   if (!db.writeTo(outFile)) {
     std::fprintf(stderr, "vobix-make-sample: cannot write %s\n", outFile.c_str());
     return 1;

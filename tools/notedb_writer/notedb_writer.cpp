@@ -11,21 +11,21 @@ namespace vobix::writer {
 
 // ---- Little helpers ---------------------------------------------------------
 
-void append(Bytes& out, std::span<const std::uint8_t> bytes) {
+void Append(Bytes& out, std::span<const std::uint8_t> bytes) {
   out.insert(out.end(), bytes.begin(), bytes.end());
 }
 
-void append(Bytes& out, std::string_view text) {
+void Append(Bytes& out, std::string_view text) {
   for (char c : text) out.push_back(static_cast<std::uint8_t>(c));
 }
 
-Bytes toBytes(std::string_view text) {
+Bytes ToBytes(std::string_view text) {
   Bytes out;
-  append(out, text);
+  Append(out, text);
   return out;
 }
 
-bool writeFile(const std::string& path, std::span<const std::uint8_t> bytes) {
+bool WriteFile(const std::string& path, std::span<const std::uint8_t> bytes) {
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"), &std::fclose);
   if (!file) return false;
   if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) {
@@ -249,12 +249,12 @@ Bytes MakePayload(const Picture& pic, const PayloadOptions& options) {
                             options.height.value_or(static_cast<std::int16_t>(pic.height)),
                             rowLength, options.flags.value_or(flags),
                             static_cast<std::uint8_t>(pic.depth), compression);
-  if (hasTable) append(out, ColourTable(options.colourTable, options.colourCount));
+  if (hasTable) Append(out, ColourTable(options.colourTable, options.colourCount));
   const Bytes rows = PackRows(pic, rowLength);
   if (options.compressed) {
-    append(out, EncodeRle(rows));
+    Append(out, EncodeRle(rows));
   } else {
-    append(out, rows);
+    Append(out, rows);
   }
   return out;
 }
@@ -271,7 +271,7 @@ Body& Body::header(std::span<const std::uint8_t> bytes) {
   Bytes rest(bytes_.begin() + static_cast<std::ptrdiff_t>(headerSize_), bytes_.end());
   bytes_.assign(bytes.begin(), bytes.end());
   headerSize_ = bytes.size();
-  append(bytes_, rest);
+  Append(bytes_, rest);
   return *this;
 }
 
@@ -285,7 +285,7 @@ Body& Body::text(std::uint8_t x, std::uint8_t y, std::uint8_t width, std::uint8_
                  std::optional<std::uint8_t> lengthOverride) {
   const auto length = lengthOverride.value_or(static_cast<std::uint8_t>(text.size()));
   bytes_.insert(bytes_.end(), {1, x, y, width, height, attribute, length});
-  append(bytes_, text);
+  Append(bytes_, text);
   bytes_.push_back(0);
   return *this;
 }
@@ -295,7 +295,7 @@ Body& Body::bitmap(std::uint8_t x, std::uint8_t y, std::uint8_t width, std::uint
                    std::optional<std::uint16_t> nOverride) {
   bytes_.insert(bytes_.end(), {2, x, y, width, height, depth, 0});
   AppendU16BE(bytes_, nOverride.value_or(static_cast<std::uint16_t>(payload.size())));
-  append(bytes_, payload);
+  Append(bytes_, payload);
   return *this;
 }
 
@@ -321,12 +321,12 @@ Body& Body::other(std::uint8_t tag, std::span<const std::uint8_t> data,
                   std::optional<std::uint16_t> nOverride) {
   bytes_.push_back(tag);
   AppendU16BE(bytes_, nOverride.value_or(static_cast<std::uint16_t>(data.size())));
-  append(bytes_, data);
+  Append(bytes_, data);
   return *this;
 }
 
 Body& Body::raw(std::span<const std::uint8_t> bytes) {
-  append(bytes_, bytes);
+  Append(bytes_, bytes);
   return *this;
 }
 
@@ -339,7 +339,7 @@ void LengthPrefixed::set(std::span<const std::uint8_t> bytes, std::optional<std:
 
 void LengthPrefixed::appendTo(Bytes& out) const {
   AppendU32LE(out, declaredLength.value_or(static_cast<std::uint32_t>(content.size())));
-  append(out, content);
+  Append(out, content);
 }
 
 namespace {
@@ -354,7 +354,7 @@ LengthPrefixed& Slot(std::array<LengthPrefixed, N>& slots, int index) {
 }  // namespace
 
 Record::Record(std::int64_t recordId) {
-  fields_[0].content = toBytes(std::to_string(recordId));
+  fields_[0].content = ToBytes(std::to_string(recordId));
   for (std::size_t i = 1; i < fields_.size(); ++i) fields_[i].content = {'-'};
   body_ = Body().bytes();
 }
@@ -366,7 +366,7 @@ Record& Record::field(int index, std::span<const std::uint8_t> content,
 }
 
 Record& Record::field(int index, std::string_view content, std::optional<std::uint32_t> declaredLength) {
-  const Bytes bytes = toBytes(content);
+  const Bytes bytes = ToBytes(content);
   return field(index, bytes, declaredLength);
 }
 
@@ -395,13 +395,13 @@ Bytes Record::bytes() const {
   }
   AppendU32LE(out, dataLength_.value_or(static_cast<std::uint32_t>(body_.size())));
   if (stopAfter_ == 9) return out;
-  append(out, body_);
+  Append(out, body_);
   return out;
 }
 
 // ---- Files ------------------------------------------------------------------
 
-NoteDb::NoteDb() { leading_[0].content = toBytes("VobixDB"); }
+NoteDb::NoteDb() { leading_[0].content = ToBytes("VobixDB"); }
 
 NoteDb& NoteDb::leadingBlock(int index, std::span<const std::uint8_t> content,
                              std::optional<std::uint32_t> declaredLength) {
@@ -410,22 +410,22 @@ NoteDb& NoteDb::leadingBlock(int index, std::span<const std::uint8_t> content,
 }
 
 NoteDb& NoteDb::record(const Record& r) {
-  append(records_, r.bytes());
+  Append(records_, r.bytes());
   return *this;
 }
 
 NoteDb& NoteDb::raw(std::span<const std::uint8_t> bytes) {
-  append(records_, bytes);
+  Append(records_, bytes);
   return *this;
 }
 
 Bytes NoteDb::bytes() const {
   Bytes out;
   for (const LengthPrefixed& block : leading_) block.appendTo(out);
-  append(out, records_);
+  Append(out, records_);
   return out;
 }
 
-bool NoteDb::writeTo(const std::string& path) const { return writeFile(path, bytes()); }
+bool NoteDb::writeTo(const std::string& path) const { return WriteFile(path, bytes()); }
 
 }  // namespace vobix::writer

@@ -40,12 +40,12 @@ using Bytes = std::vector<std::uint8_t>;
 // ---- Little helpers ---------------------------------------------------------
 
 // Numbers in either byte order go through platform/byte_writer.h.
-void append(Bytes& out, std::span<const std::uint8_t> bytes);
-void append(Bytes& out, std::string_view text);
-Bytes toBytes(std::string_view text);
+void Append(Bytes& out, std::span<const std::uint8_t> bytes);
+void Append(Bytes& out, std::string_view text);
+Bytes ToBytes(std::string_view text);
 
 // Writes bytes to path (replacing it). False when the file cannot be written.
-bool writeFile(const std::string& path, std::span<const std::uint8_t> bytes);
+bool WriteFile(const std::string& path, std::span<const std::uint8_t> bytes);
 
 // ---- Pictures ---------------------------------------------------------------
 
