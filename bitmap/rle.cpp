@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "platform/byte_reader.h"
-#include "platform/message_sink.h"
 
 namespace vobix {
 namespace {
@@ -69,25 +68,18 @@ RlePairs PairsOf(std::span<const std::uint8_t> stream) {
 // Goes on through the runs from pair p, with o of the image's `capacity`
 // bytes written so far, and hands each run to put(offset, count, pair) until
 // the terminator, the end of the M bytes or a run that would overrun the
-// image, which it shows on `messages`. Returns the bytes the runs cover.
+// image. Returns the bytes the runs cover and how the stream ended.
 template <typename Put>
-std::size_t WalkRuns(const RlePairs& pairs, std::size_t p, std::size_t o, std::size_t capacity,
-                     MessageSink& messages, Put put) {
+RleResult WalkRuns(const RlePairs& pairs, std::size_t p, std::size_t o, std::size_t capacity,
+                   Put put) {
   for (;; p += 2) {
-    if (p >= pairs.m) {
-      messages.Show("Didn't find terminator");
-      return o;
-    }
+    if (p >= pairs.m) return {o, RleEnd::kNoTerminator};
     const std::size_t k = pairs.all[p];
     if (k == 0) {
       // The terminator must be the last pair of the M bytes.
-      if (p + 2 != pairs.m) messages.Show("Didn't match length");
-      return o;
+      return {o, p + 2 == pairs.m ? RleEnd::kTerminated : RleEnd::kLengthMismatch};
     }
-    if (k > capacity - o) {
-      messages.Show("About to overrun uncompressed image");
-      return o;
-    }
+    if (k > capacity - o) return {o, RleEnd::kOverrun};
     put(o, k, p);
     o += k;
   }
@@ -95,20 +87,31 @@ std::size_t WalkRuns(const RlePairs& pairs, std::size_t p, std::size_t o, std::s
 
 }  // namespace
 
-std::size_t DecodeRle(std::span<std::uint8_t> dest, std::span<const std::uint8_t> stream,
-                      MessageSink& messages) {
+const char* RleMessage(RleEnd end) {
+  switch (end) {
+    case RleEnd::kTerminated:
+      return nullptr;
+    case RleEnd::kLengthMismatch:
+      return "Didn't match length";
+    case RleEnd::kNoTerminator:
+      return "Didn't find terminator";
+    case RleEnd::kOverrun:
+      return "About to overrun uncompressed image";
+  }
+  return nullptr;
+}
+
+RleResult DecodeRle(std::span<std::uint8_t> dest, std::span<const std::uint8_t> stream) {
   const RlePairs pairs = PairsOf(stream);
   std::size_t p = 0;
   const std::size_t o = ExpandShortRuns(dest, pairs.all.first(pairs.m), &p);
-  return WalkRuns(pairs, p, o, dest.size(), messages,
-                  [&](std::size_t at, std::size_t k, std::size_t pair) {
-                    const std::uint8_t value = pair + 1 < pairs.all.size() ? pairs.all[pair + 1] : 0;
-                    std::memset(dest.data() + at, value, k);
-                  });
+  return WalkRuns(pairs, p, o, dest.size(), [&](std::size_t at, std::size_t k, std::size_t pair) {
+    const std::uint8_t value = pair + 1 < pairs.all.size() ? pairs.all[pair + 1] : 0;
+    std::memset(dest.data() + at, value, k);
+  });
 }
 
-std::size_t CheckRle(std::span<const std::uint8_t> stream, std::size_t imageSize,
-                     MessageSink& messages) {
+RleResult CheckRle(std::span<const std::uint8_t> stream, std::size_t imageSize) {
   // The same walk as DecodeRle's, counting instead of writing.
   const RlePairs pairs = PairsOf(stream);
   std::size_t o = 0;
@@ -116,7 +119,7 @@ std::size_t CheckRle(std::span<const std::uint8_t> stream, std::size_t imageSize
   // Four pairs at a time while none of their counts is 0 and their runs fit:
   // the counts are the even bytes, one to each 16-bit lane of a word, and the
   // running total only grows, so a block that fits as a whole needs no check
-  // run by run. The pair walk below finishes (and shows the messages).
+  // run by run. The pair walk below finishes (and tells how the stream ends).
   for (; p + 8 <= pairs.m; p += 8) {
     std::uint64_t word;
     std::memcpy(&word, pairs.all.data() + p, sizeof word);
@@ -128,7 +131,7 @@ std::size_t CheckRle(std::span<const std::uint8_t> stream, std::size_t imageSize
     if (sum > imageSize - o) break;
     o += sum;
   }
-  return WalkRuns(pairs, p, o, imageSize, messages, [](std::size_t, std::size_t, std::size_t) {});
+  return WalkRuns(pairs, p, o, imageSize, [](std::size_t, std::size_t, std::size_t) {});
 }
 
 void SwapRows(std::uint8_t* a, std::uint8_t* b, std::size_t length) {

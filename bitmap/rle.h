@@ -6,27 +6,43 @@
 
 namespace vobix {
 
-class MessageSink;
+// How a run-length stream ends. Every end but kTerminated is an error of the
+// stream, shown while the notes load (RleMessage); it stops the runs there.
+enum class RleEnd {
+  kTerminated,      // at a 0 count that is the last pair of the M bytes
+  kLengthMismatch,  // at a 0 count before the last pair
+  kNoTerminator,    // at the end of the M bytes
+  kOverrun,         // at a run that would overrun the image
+};
+
+// What the runs of a stream did: how many leading bytes of the image they
+// cover, and how the stream ended.
+struct [[nodiscard]] RleResult {
+  std::size_t written = 0;
+  RleEnd end = RleEnd::kTerminated;
+};
+
+// The message for a stream that ends so: "Didn't match length", "Didn't
+// find terminator", "About to overrun uncompressed image"; null for
+// kTerminated.
+[[nodiscard]] const char* RleMessage(RleEnd end);
 
 // Expands a handheld run-length stream (2-byte big-endian length M, then
 // count/value pairs ending with a 0 count) into dest, writing at most
-// dest.size() bytes. Errors are shown on `messages` and stop decoding.
-// Returns how many leading bytes of dest the runs wrote. Bytes past that
+// dest.size() bytes. An error of the stream stops decoding.
+// `written` counts the leading bytes of dest the runs wrote. Bytes past that
 // count keep what they held, except that up to 16 bytes right after it may be
 // set to 0 (short runs are written with fixed-size stores; callers hand over
 // a zero-filled buffer). `stream` is the rest of the payload from the
 // stream's length field on: M is clipped to the bytes there, a length field
 // cut short counts as 0, and a run's value byte is read from the payload
 // wherever it lies (also just past the M bytes), or 0 past its end.
-std::size_t DecodeRle(std::span<std::uint8_t> dest, std::span<const std::uint8_t> stream,
-                      MessageSink& messages);
+RleResult DecodeRle(std::span<std::uint8_t> dest, std::span<const std::uint8_t> stream);
 
-// Shows the messages DecodeRle would show for `stream` with an image of
-// `imageSize` bytes, in the same order, and writes nothing: the stream is
-// checked once when its bitmap is loaded and expanded only when needed.
-// Returns the bytes the runs would write.
-std::size_t CheckRle(std::span<const std::uint8_t> stream, std::size_t imageSize,
-                     MessageSink& messages);
+// What DecodeRle would give for `stream` with an image of `imageSize` bytes,
+// writing nothing: the stream is checked once when its bitmap is loaded and
+// expanded only when needed.
+RleResult CheckRle(std::span<const std::uint8_t> stream, std::size_t imageSize);
 
 // Reverses the order of `rows` rows of `rowLength` bytes in place.
 void FlipRows(std::uint8_t* bits, std::size_t rows, std::size_t rowLength);

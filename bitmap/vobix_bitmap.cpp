@@ -163,8 +163,9 @@ PixelBuffer ConvertPlain(std::span<const std::uint8_t> pixels, const Geometry& g
   return bits;
 }
 
-PixelBuffer ConvertRle(std::span<const std::uint8_t> stream, const Geometry& g,
-                       MessageSink& messages) {
+// The stream's errors do not stop the conversion: the runs before one are
+// kept (and the error was shown when the bitmap was made).
+PixelBuffer ConvertRle(std::span<const std::uint8_t> stream, const Geometry& g) {
   const std::size_t rows = static_cast<std::size_t>(g.height);
   if (g.rowLength == g.dibRowLength) {
     // Decode straight into the buffer, then flip. Rows past the last one the
@@ -172,7 +173,7 @@ PixelBuffer ConvertRle(std::span<const std::uint8_t> stream, const Geometry& g,
     PixelBuffer bits = AllocatePixels(g.dibSize, true);
     if (!bits) return bits;
     const std::size_t written =
-        DecodeRle(std::span<std::uint8_t>(bits.get(), g.imageSize), stream, messages);
+        DecodeRle(std::span<std::uint8_t>(bits.get(), g.imageSize), stream).written;
     const std::size_t rowsWritten = (written + g.rowLength - 1) / g.rowLength;
     for (std::size_t i = 0, j = rows - 1; i < j && i < rowsWritten; ++i, --j) {
       SwapRows(bits.get() + i * g.rowLength, bits.get() + j * g.rowLength, g.rowLength);
@@ -183,7 +184,7 @@ PixelBuffer ConvertRle(std::span<const std::uint8_t> stream, const Geometry& g,
   PixelBuffer image = AllocatePixels(g.imageSize, true);
   if (!image) return image;
   const std::size_t written =
-      DecodeRle(std::span<std::uint8_t>(image.get(), g.imageSize), stream, messages);
+      DecodeRle(std::span<std::uint8_t>(image.get(), g.imageSize), stream).written;
   PixelBuffer bits = AllocatePixels(g.dibSize, true);
   if (!bits) return bits;
   CopyRowsBottomUp(std::span<const std::uint8_t>(image.get(), written), rows, g, bits.get());
@@ -203,28 +204,33 @@ std::unique_ptr<CVobixBitmap> CVobixBitmap::Create(std::uint8_t x, std::uint8_t 
                                                    MessageSink& messages) {
   const std::shared_ptr<BitmapSource> source = BitmapSource::Copy(payload);
   if (!source) return nullptr;
-  return createBitmap(x, y, width, height, depth, source->bytes(), source, messages);
+  return reported(createBitmap(x, y, width, height, depth, source->bytes(), source), messages);
 }
 
 std::unique_ptr<CVobixBitmap> CVobixBitmap::CreateInSource(
     std::uint8_t x, std::uint8_t y, std::uint8_t width, std::uint8_t height, std::uint8_t depth,
     std::span<const std::uint8_t> payload, const std::shared_ptr<BitmapSource>& source,
     MessageSink& messages) {
-  return createBitmap(x, y, width, height, depth, payload, source, messages);
+  return reported(createBitmap(x, y, width, height, depth, payload, source), messages);
 }
 
-std::unique_ptr<CVobixBitmap> CVobixBitmap::createBitmap(
-    std::uint8_t x, std::uint8_t y, std::uint8_t width, std::uint8_t height, std::uint8_t depth,
-    std::span<const std::uint8_t> payload, const std::shared_ptr<BitmapSource>& source,
-    MessageSink& messages) {
-  if (depth != 1 && depth != 2 && depth != 4 && depth != 8) return nullptr;
-  if (!source || payload.size() > UINT32_MAX) return nullptr;
+std::unique_ptr<CVobixBitmap> CVobixBitmap::reported(Made made, MessageSink& messages) {
+  if (const char* text = RleMessage(made.runs)) messages.Show(text);
+  return std::move(made.bitmap);
+}
+
+CVobixBitmap::Made CVobixBitmap::createBitmap(std::uint8_t x, std::uint8_t y, std::uint8_t width,
+                                              std::uint8_t height, std::uint8_t depth,
+                                              std::span<const std::uint8_t> payload,
+                                              const std::shared_ptr<BitmapSource>& source) {
+  if (depth != 1 && depth != 2 && depth != 4 && depth != 8) return {};
+  if (!source || payload.size() > UINT32_MAX) return {};
   const std::span<const std::uint8_t> all = source->bytes();
   if (payload.data() < all.data() || payload.data() + payload.size() > all.data() + all.size()) {
-    return nullptr;
+    return {};
   }
   Geometry g;
-  if (!ReadGeometry(payload, depth, &g)) return nullptr;
+  if (!ReadGeometry(payload, depth, &g)) return {};
 
   std::unique_ptr<CVobixBitmap> bitmap(new CVobixBitmap());
   bitmap->m_x = x;
@@ -239,12 +245,11 @@ std::unique_ptr<CVobixBitmap> CVobixBitmap::createBitmap(
   bitmap->dibHeight_ = static_cast<std::int16_t>(g.height);
   bitmap->colours_ = static_cast<std::uint16_t>(ColourCount(g, depth));
   // The run-length stream is run through now, writing nothing, so that its
-  // messages come while the notes load; the conversion runs it again
-  // silently when the pixels are asked for.
-  if (g.compressed) {
-    CheckRle(PixelData(payload, g.pixelStart), g.imageSize, messages);
-  }
-  return bitmap;
+  // error is told while the notes load; the conversion runs it again when
+  // the pixels are asked for.
+  const RleEnd runs =
+      g.compressed ? CheckRle(PixelData(payload, g.pixelStart), g.imageSize).end : RleEnd::kTerminated;
+  return {std::move(bitmap), runs};
 }
 
 CVobixBitmap::~CVobixBitmap() {
@@ -287,9 +292,7 @@ HeldDib CVobixBitmap::Hold() const {
   if (!ReadGeometry(bytes, m_depth, &g)) return HeldDib();
   const std::span<const std::uint8_t> pixels = PixelData(bytes, g.pixelStart);
   if (g.compressed) {
-    // Its messages were shown when the bitmap was made.
-    NullMessageSink quiet;
-    dib->bits = ConvertRle(pixels, g, quiet);
+    dib->bits = ConvertRle(pixels, g);
   } else {
     dib->bits = ConvertPlain(pixels, g);
   }

@@ -10,6 +10,7 @@
 #include "bitmap/bitmap_source.h"
 #include "bitmap/dib.h"
 #include "bitmap/export_image.h"
+#include "bitmap/rle.h"
 #include "bitmap/object.h"
 #include "platform/careful_save.h"
 
@@ -189,10 +190,18 @@ class CVobixBitmap final : public CObject {
 
  private:
   CVobixBitmap() = default;
-  static std::unique_ptr<CVobixBitmap> createBitmap(
-      std::uint8_t x, std::uint8_t y, std::uint8_t width, std::uint8_t height, std::uint8_t depth,
-      std::span<const std::uint8_t> payload, const std::shared_ptr<BitmapSource>& source,
-      MessageSink& messages);
+  // A bitmap made (or null when refused), and how its run-length stream
+  // ends (kTerminated for one stored plain).
+  struct Made {
+    std::unique_ptr<CVobixBitmap> bitmap;
+    RleEnd runs = RleEnd::kTerminated;
+  };
+  static Made createBitmap(std::uint8_t x, std::uint8_t y, std::uint8_t width,
+                           std::uint8_t height, std::uint8_t depth,
+                           std::span<const std::uint8_t> payload,
+                           const std::shared_ptr<BitmapSource>& source);
+  // Shows the stream's error, if any, and hands the bitmap on.
+  static std::unique_ptr<CVobixBitmap> reported(Made made, MessageSink& messages);
   [[nodiscard]] std::span<const std::uint8_t> payload() const;
   // The cache entry with its info block made (and its pixels, for Hold),
   // or an empty hold when it cannot be made.

@@ -6,8 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/message_sink.h"
-
 namespace vobix {
 namespace {
 
@@ -22,6 +20,12 @@ struct RleCase {
 };
 
 Bytes filled(std::size_t n, std::uint8_t v) { return Bytes(n, v); }
+
+// The messages a stream that ends so shows while its note loads.
+std::vector<std::string> messagesOf(const RleResult& result) {
+  const char* text = RleMessage(result.end);
+  return text == nullptr ? std::vector<std::string>{} : std::vector<std::string>{text};
+}
 Bytes concat(Bytes a, const Bytes& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
@@ -58,13 +62,10 @@ TEST(DecodeRle, Streams) {
   for (const RleCase& c : cases) {
     SCOPED_TRACE(c.name);
     Bytes image(c.imageSize, 0xEE);
-    CollectingMessageSink sink;
-    DecodeRle(image, c.stream, sink);
+    const RleResult decoded = DecodeRle(image, c.stream);
     EXPECT_EQ(image, c.expected);
-    EXPECT_EQ(sink.messages(), c.messages);
-    CollectingMessageSink checkSink;
-    CheckRle(c.stream, c.imageSize, checkSink);
-    EXPECT_EQ(checkSink.messages(), c.messages);
+    EXPECT_EQ(messagesOf(decoded), c.messages);
+    EXPECT_EQ(messagesOf(CheckRle(c.stream, c.imageSize)), c.messages);
   }
 }
 
@@ -113,22 +114,20 @@ TEST(DecodeRle, AgreesWithTheReferenceOnRandomStreams) {
     Bytes expected(imageSize, 0);
     const auto expectedMessages = referenceDecode(expected, stream);
     Bytes image(imageSize, 0);
-    CollectingMessageSink sink;
-    const std::size_t written = DecodeRle(image, stream, sink);
+    const RleResult decoded = DecodeRle(image, stream);
     ASSERT_EQ(image, expected);
-    ASSERT_EQ(sink.messages(), expectedMessages);
+    ASSERT_EQ(messagesOf(decoded), expectedMessages);
     // The check at load says and counts what the expansion does, writing nothing.
-    CollectingMessageSink checkSink;
-    ASSERT_EQ(CheckRle(stream, imageSize, checkSink), written);
-    ASSERT_EQ(checkSink.messages(), expectedMessages);
+    const RleResult checked = CheckRle(stream, imageSize);
+    ASSERT_EQ(checked.written, decoded.written);
+    ASSERT_EQ(checked.end, decoded.end);
   }
 }
 
 TEST(DecodeRle, CountsTheBytesItWrote) {
   Bytes image(10, 0);
-  NullMessageSink sink;
-  EXPECT_EQ(DecodeRle(image, Bytes{0, 6, 3, 1, 4, 2, 0, 0}, sink), 7u);
-  EXPECT_EQ(DecodeRle(image, Bytes{0, 4, 3, 1, 9, 2}, sink), 3u);  // overrun after 3
+  EXPECT_EQ(DecodeRle(image, Bytes{0, 6, 3, 1, 4, 2, 0, 0}).written, 7u);
+  EXPECT_EQ(DecodeRle(image, Bytes{0, 4, 3, 1, 9, 2}).written, 3u);  // overrun after 3
 }
 
 TEST(FlipRows, ReversesRowOrder) {
