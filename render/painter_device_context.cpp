@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "bitmap/dib.h"
+#include "platform/line_walk.h"
 #include "render/dib_stretch.h"
 
 namespace vobix {
@@ -167,25 +168,7 @@ void PainterDeviceContext::LineTo(int x, int y) {
     return;
   }
   // Any other line: Bresenham, end point left out.
-  const long long dx = std::llabs(static_cast<long long>(x) - x0);
-  const long long dy = -std::llabs(static_cast<long long>(y) - y0);
-  const int sx = x0 < x ? 1 : -1;
-  const int sy = y0 < y ? 1 : -1;
-  long long err = dx + dy;
-  int px = x0;
-  int py = y0;
-  while (px != x || py != y) {
-    FillPixels(px, py, 1, 1);
-    const long long e2 = 2 * err;
-    if (e2 >= dy) {
-      err += dy;
-      px += sx;
-    }
-    if (e2 <= dx) {
-      err += dx;
-      py += sy;
-    }
-  }
+  WalkLine(x0, y0, x, y, false, [this](int px, int py) { FillPixels(px, py, 1, 1); });
 }
 
 void PainterDeviceContext::DPtoLP(int*, int*) const {

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "platform/byte_writer.h"
+#include "platform/line_walk.h"
 
 namespace vobix::writer {
 
@@ -59,25 +60,7 @@ void Picture::set(int x, int y, std::uint8_t index) {
 }
 
 void Picture::line(int x1, int y1, int x2, int y2, std::uint8_t index) {
-  // Bresenham, both ends included.
-  const int dx = std::abs(x2 - x1);
-  const int dy = -std::abs(y2 - y1);
-  const int sx = x1 < x2 ? 1 : -1;
-  const int sy = y1 < y2 ? 1 : -1;
-  int err = dx + dy;
-  for (;;) {
-    set(x1, y1, index);
-    if (x1 == x2 && y1 == y2) break;
-    const int e2 = 2 * err;
-    if (e2 >= dy) {
-      err += dy;
-      x1 += sx;
-    }
-    if (e2 <= dx) {
-      err += dx;
-      y1 += sy;
-    }
-  }
+  WalkLine(x1, y1, x2, y2, true, [&](int x, int y) { set(x, y, index); });
 }
 
 void Picture::rect(int x, int y, int w, int h, std::uint8_t index, bool filled) {
