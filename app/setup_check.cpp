@@ -160,10 +160,10 @@ bool DescribeNoteFile(const std::string& path, Report& r, const std::string& ind
   if (probe.kind != FileKind::kRegular) return false;
   CVobixDatabase db;
   CollectingMessageSink said;
-  (void)db.Load(path, said);
+  const LoadResult loaded = db.Load(path, said);
   const std::size_t notes = db.m_notes.size();
   r.Line(indent + "  " + std::to_string(notes) + (notes == 1 ? " note" : " notes") + ", load status: " +
-         StatusText(db.m_nStatus));
+         StatusText(loaded.status));
   for (const std::string& text : said.messages()) r.Line(indent + "  message: " + text);
   return !db.m_notes.empty();
 }

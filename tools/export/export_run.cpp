@@ -366,7 +366,7 @@ int RunExport(const ExportOptions& options, std::FILE* out, std::FILE* err) {
     std::fflush(out);
   }
   if (!opened) return kExitCannotOpen;
-  if (!options.json && db.m_nStatus != LOAD_OK) console.Say(LoadStatusText(db.m_nStatus));
+  if (!options.json && load.status != LOAD_OK) console.Say(LoadStatusText(load.status));
   if (db.m_notes.empty()) {
     console.Say("vobix-export: no notes found in " + options.noteFile);
     return kExitNoNotes;
