@@ -11,15 +11,12 @@
 #include "platform/message_sink.h"
 
 namespace vobix {
+
 std::vector<std::uint8_t> CVobixBitmap::BmpFileBytes() const {
+  // The .bmp file is the export file at scale 1.
   std::vector<std::uint8_t> out;
-  const HeldDib held = Hold();
-  if (held.info() == nullptr) return out;
-  const ExportDib dib = MakeExportDib(*held.info(), held.pixels());
-  out.reserve(kBmpFileHeaderSize + dib.info.InfoSize() + dib.pixels.size());
-  AppendBmpFileHeader(dib.info, dib.info.bmiHeader.biSizeImage, out);
-  SerializeInfo(dib.info, out);
-  out.insert(out.end(), dib.pixels.begin(), dib.pixels.end());
+  std::string error;
+  if (!ExportFileBytes(ExportFormat::kBmp, 1, &out, &error)) out.clear();
   return out;
 }
 
@@ -60,14 +57,14 @@ BmpWriteResult CVobixBitmap::WriteBmp(const std::string& path, MessageSink& mess
                                       SaveDurability durability) const {
   BmpWriteResult result;
   const HeldDib held = Hold();
-  if (held.info() == nullptr) return result;
+  ExportFile file;
+  std::string error;
+  if (held.info() == nullptr ||
+      !MakeExportFile(*held.info(), held.pixels(), ExportFormat::kBmp, 1, &file, &error)) {
+    return result;
+  }
   result.converted = true;
-  const ExportDib dib = MakeExportDib(*held.info(), held.pixels());
-  std::vector<std::uint8_t> header;
-  AppendBmpFileHeader(dib.info, dib.info.bmiHeader.biSizeImage, header);
-  std::vector<std::uint8_t> info;
-  SerializeInfo(dib.info, info);
-  const std::span<const std::uint8_t> parts[] = {header, info, dib.pixels};
+  const auto parts = file.Parts();
   result.save = SaveFileCarefully(path, parts, durability);
   for (const char* text : BmpSaveMessages(result.save)) messages.Show(text);
   return result;
