@@ -65,6 +65,16 @@ class JsonStream {
     const auto end = std::to_chars(text, text + sizeof text, value).ptr;
     buffer_.append(text, end);
   }
+  // A member whose value is a whole number or a string.
+  template <typename T>
+  void NumberField(std::string_view key, T value) {
+    Key(key);
+    Number(value);
+  }
+  void StringField(std::string_view key, std::string_view text) {
+    Key(key);
+    String(text);
+  }
   void Bool(bool value) { buffer_ += value ? "true" : "false"; }
   void Null() { buffer_ += "null"; }
   void Raw(char c) { buffer_ += c; }
@@ -115,70 +125,46 @@ class JsonStream {
 
 void WriteBox(JsonStream& out, std::uint8_t x, std::uint8_t y, std::uint8_t width,
               std::uint8_t height) {
-  out.Key("x");
-  out.Number(x);
-  out.Key("y");
-  out.Number(y);
-  out.Key("width");
-  out.Number(width);
-  out.Key("height");
-  out.Number(height);
+  out.NumberField("x", x);
+  out.NumberField("y", y);
+  out.NumberField("width", width);
+  out.NumberField("height", height);
 }
 
 void WriteElement(JsonStream& out, const CObject& element) {
   out.OpenObject();
   if (const auto* line = dynamic_cast<const CVobixLine*>(&element)) {
-    out.Key("type");
-    out.String("line");
-    out.Key("x1");
-    out.Number(line->m_x1);
-    out.Key("y1");
-    out.Number(line->m_y1);
-    out.Key("x2");
-    out.Number(line->m_x2);
-    out.Key("y2");
-    out.Number(line->m_y2);
+    out.StringField("type", "line");
+    out.NumberField("x1", line->m_x1);
+    out.NumberField("y1", line->m_y1);
+    out.NumberField("x2", line->m_x2);
+    out.NumberField("y2", line->m_y2);
   } else if (const auto* colour = dynamic_cast<const CVobixColourChange*>(&element)) {
-    out.Key("type");
-    out.String("colour");
-    out.Key("colour");
-    out.Number(colour->m_nColour);
+    out.StringField("type", "colour");
+    out.NumberField("colour", colour->m_nColour);
   } else if (const auto* pen = dynamic_cast<const CVobixPenChange*>(&element)) {
-    out.Key("type");
-    out.String("pen");
-    out.Key("pen");
-    out.Number(pen->m_nPenType);
+    out.StringField("type", "pen");
+    out.NumberField("pen", pen->m_nPenType);
   } else if (const auto* text = dynamic_cast<const CVobixText*>(&element)) {
-    out.Key("type");
-    out.String("text");
+    out.StringField("type", "text");
     WriteBox(out, text->m_x, text->m_y, text->m_width, text->m_height);
-    out.Key("attribute");
-    out.Number(text->m_nAttribute);
-    out.Key("text");
-    out.String(Latin1ToUtf8(text->m_text));
+    out.NumberField("attribute", text->m_nAttribute);
+    out.StringField("text", Latin1ToUtf8(text->m_text));
   } else if (const auto* bitmap = dynamic_cast<const CVobixBitmap*>(&element)) {
     const BITMAPINFOHEADER h = bitmap->Header();
-    out.Key("type");
-    out.String("bitmap");
+    out.StringField("type", "bitmap");
     WriteBox(out, bitmap->m_x, bitmap->m_y, bitmap->m_width, bitmap->m_height);
-    out.Key("depth");
-    out.Number(bitmap->m_depth);
+    out.NumberField("depth", bitmap->m_depth);
     out.Key("dib");
     out.OpenObject();
-    out.Key("width");
-    out.Number(h.biWidth);
-    out.Key("height");
-    out.Number(h.biHeight);
-    out.Key("bit_count");
-    out.Number(h.biBitCount);
-    out.Key("colours");
-    out.Number(h.biClrUsed);
-    out.Key("size_image");
-    out.Number(h.biSizeImage);
+    out.NumberField("width", h.biWidth);
+    out.NumberField("height", h.biHeight);
+    out.NumberField("bit_count", h.biBitCount);
+    out.NumberField("colours", h.biClrUsed);
+    out.NumberField("size_image", h.biSizeImage);
     out.Close('}');
   } else {
-    out.Key("type");
-    out.String("unknown");
+    out.StringField("type", "unknown");
   }
   out.Close('}');
 }
@@ -192,8 +178,7 @@ void WriteLoadReportJson(const CVobixDatabase& db, bool loaded,
   out.OpenObject();
   out.Key("loaded");
   out.Bool(loaded);
-  out.Key("status");
-  out.Number(db.m_nStatus);
+  out.NumberField("status", db.m_nStatus);
   out.Key("status_message");
   if (db.m_nStatus == LOAD_OK) {
     out.Null();
@@ -212,10 +197,8 @@ void WriteLoadReportJson(const CVobixDatabase& db, bool loaded,
   for (const auto& note : db.m_notes) {
     out.Item();
     out.OpenObject();
-    out.Key("record_id");
-    out.Number(note->m_nRecordId);
-    out.Key("version");
-    out.Number(note->m_nVersion);
+    out.NumberField("record_id", note->m_nRecordId);
+    out.NumberField("version", note->m_nVersion);
     out.Key("elements");
     out.OpenArray();
     for (const auto& element : note->m_elements) {
