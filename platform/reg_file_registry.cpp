@@ -154,6 +154,67 @@ std::optional<std::vector<std::uint8_t>> ParseHexList(std::string_view s) {
   }
 }
 
+// A number of one to eight hex digits, as in dword:0000ffff or hex(7).
+std::optional<std::uint32_t> ParseHex32(std::string_view digits) {
+  if (digits.empty() || digits.size() > 8) return std::nullopt;
+  std::uint32_t v = 0;
+  for (char c : digits) {
+    const int d = HexDigit(c);
+    if (d < 0) return std::nullopt;
+    v = v * 16 + static_cast<std::uint32_t>(d);
+  }
+  return v;
+}
+
+// "text": its bytes plus the terminating zero.
+std::optional<std::vector<std::uint8_t>> ParseStringData(std::string_view data) {
+  auto quoted = ParseQuoted(data);
+  if (!quoted || !Trim(quoted->second).empty()) return std::nullopt;
+  std::vector<std::uint8_t> bytes(quoted->first.begin(), quoted->first.end());
+  bytes.push_back(0);
+  return bytes;
+}
+
+// The digits after "dword:" as four bytes, little-endian.
+std::optional<std::vector<std::uint8_t>> ParseDwordData(std::string_view digits) {
+  const auto v = ParseHex32(digits);
+  if (!v) return std::nullopt;
+  return std::vector<std::uint8_t>{static_cast<std::uint8_t>(*v), static_cast<std::uint8_t>(*v >> 8),
+                                   static_cast<std::uint8_t>(*v >> 16),
+                                   static_cast<std::uint8_t>(*v >> 24)};
+}
+
+// The type of a hex value: n of a leading "(n)", taken off *rest, or
+// REG_BINARY when there is none. Nothing when the "(n)" is not sound.
+std::optional<std::uint32_t> ParseHexType(std::string_view* rest) {
+  constexpr std::uint32_t kRegBinary = 3;
+  if (rest->empty() || rest->front() != '(') return kRegBinary;
+  const std::size_t close = rest->find(')');
+  if (close == std::string_view::npos) return std::nullopt;
+  const auto type = ParseHex32(rest->substr(1, close - 1));
+  rest->remove_prefix(close + 1);
+  return type;
+}
+
+// REG_SZ, REG_EXPAND_SZ, REG_MULTI_SZ.
+bool IsTextType(std::uint32_t type) { return type == 1 || type == 2 || type == 7; }
+
+// What follows "hex": an optional "(n)", a ':' and the list of bytes.
+std::optional<std::vector<std::uint8_t>> ParseHexData(std::string_view rest, bool unicodeFile) {
+  const auto type = ParseHexType(&rest);
+  if (!type) return std::nullopt;
+  if (rest.empty() || rest.front() != ':') return std::nullopt;
+  auto bytes = ParseHexList(rest.substr(1));
+  if (!bytes) return std::nullopt;
+  // A version 5.00 file holds text types as UTF-16LE; the ANSI query gives
+  // them converted.
+  if (unicodeFile && IsTextType(*type)) {
+    const std::string text = Utf16LeToUtf8(*bytes);
+    bytes->assign(text.begin(), text.end());
+  }
+  return bytes;
+}
+
 // Data of one value line, after the '='. Nothing when it is not sound; an
 // empty optional inside for "-" (remove the value).
 std::optional<std::optional<std::vector<std::uint8_t>>> ParseData(std::string_view data,
@@ -161,53 +222,16 @@ std::optional<std::optional<std::vector<std::uint8_t>>> ParseData(std::string_vi
   using Result = std::optional<std::optional<std::vector<std::uint8_t>>>;
   data = Trim(data);
   if (data == "-") return Result{std::in_place, std::nullopt};
+  std::optional<std::vector<std::uint8_t>> bytes;
   if (!data.empty() && data.front() == '"') {
-    auto quoted = ParseQuoted(data);
-    if (!quoted || !Trim(quoted->second).empty()) return std::nullopt;
-    std::vector<std::uint8_t> bytes(quoted->first.begin(), quoted->first.end());
-    bytes.push_back(0);
-    return Result{std::in_place, std::move(bytes)};
+    bytes = ParseStringData(data);
+  } else if (IStartsWith(data, "dword:")) {
+    bytes = ParseDwordData(data.substr(6));
+  } else if (IStartsWith(data, "hex")) {
+    bytes = ParseHexData(data.substr(3), unicodeFile);
   }
-  if (IStartsWith(data, "dword:")) {
-    const std::string_view digits = data.substr(6);
-    if (digits.empty() || digits.size() > 8) return std::nullopt;
-    std::uint32_t v = 0;
-    for (char c : digits) {
-      const int d = HexDigit(c);
-      if (d < 0) return std::nullopt;
-      v = v * 16 + static_cast<std::uint32_t>(d);
-    }
-    std::vector<std::uint8_t> bytes{static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
-                                    static_cast<std::uint8_t>(v >> 16),
-                                    static_cast<std::uint8_t>(v >> 24)};
-    return Result{std::in_place, std::move(bytes)};
-  }
-  if (IStartsWith(data, "hex")) {
-    std::string_view rest = data.substr(3);
-    std::uint32_t type = 3;  // REG_BINARY
-    if (!rest.empty() && rest.front() == '(') {
-      const std::size_t close = rest.find(')');
-      if (close == std::string_view::npos || close == 1 || close > 9) return std::nullopt;
-      type = 0;
-      for (char c : rest.substr(1, close - 1)) {
-        const int d = HexDigit(c);
-        if (d < 0) return std::nullopt;
-        type = type * 16 + static_cast<std::uint32_t>(d);
-      }
-      rest = rest.substr(close + 1);
-    }
-    if (rest.empty() || rest.front() != ':') return std::nullopt;
-    auto bytes = ParseHexList(rest.substr(1));
-    if (!bytes) return std::nullopt;
-    // REG_SZ, REG_EXPAND_SZ, REG_MULTI_SZ: a version 5.00 file holds them as
-    // UTF-16LE; the ANSI query gives them converted.
-    if (unicodeFile && (type == 1 || type == 2 || type == 7)) {
-      const std::string text = Utf16LeToUtf8(*bytes);
-      bytes->assign(text.begin(), text.end());
-    }
-    return Result{std::in_place, std::move(*bytes)};
-  }
-  return std::nullopt;
+  if (!bytes) return std::nullopt;
+  return Result{std::in_place, std::move(*bytes)};
 }
 
 // The values of the key as importing its value lines one after the other
@@ -295,6 +319,91 @@ class StandingValues {
   std::size_t named_ = 0;  // slots in use
 };
 
+// The lines of a text, split at '\n' (a '\r' before it stays on the line).
+class LineReader {
+ public:
+  explicit LineReader(std::string_view text) : rest_(text) {}
+
+  bool Next(std::string_view* line) {
+    if (rest_.empty()) return false;
+    const std::size_t nl = rest_.find('\n');
+    *line = rest_.substr(0, nl);
+    rest_ = nl == std::string_view::npos ? std::string_view{} : rest_.substr(nl + 1);
+    return true;
+  }
+
+ private:
+  std::string_view rest_;
+};
+
+// The first line that is not blank must be one of the two headers; sets
+// *unicodeFile for a version 5.00 file.
+bool ReadHeader(LineReader* lines, bool* unicodeFile) {
+  std::string_view line;
+  while (lines->Next(&line)) {
+    const std::string_view t = Trim(line);
+    if (t.empty()) continue;
+    if (t == kHeader5) *unicodeFile = true;
+    return t == kHeader4 || t == kHeader5;
+  }
+  return false;
+}
+
+enum class SectionMatch { kOther, kWantedKey, kKeyBelow };
+
+// What a section line "[HKEY_LOCAL_MACHINE\...]" names, against the wanted
+// key's folded path below the root.
+SectionMatch MatchSection(std::string_view line, std::string_view wanted) {
+  if (line.back() != ']' || line.size() < 2) return SectionMatch::kOther;
+  const std::string_view path = line.substr(1, line.size() - 2);
+  if (!IStartsWith(path, kRootKey)) return SectionMatch::kOther;  // also "[-HKEY_..." removals
+  std::string_view sub = path.substr(kRootKey.size());
+  if (!sub.empty()) {
+    if (sub.front() != '\\') return SectionMatch::kOther;
+    sub.remove_prefix(1);
+  }
+  const std::string folded = Fold(sub);
+  if (folded == wanted) return SectionMatch::kWantedKey;
+  if (!wanted.empty() && folded.size() > wanted.size() &&
+      folded.compare(0, wanted.size(), wanted) == 0 && folded[wanted.size()] == '\\') {
+    return SectionMatch::kKeyBelow;
+  }
+  return SectionMatch::kOther;
+}
+
+// A value line whole: a hex value may go on over the following lines, each
+// ending with '\'; they are taken from lines and joined in *joined.
+std::string_view JoinContinuedHex(std::string_view line, LineReader* lines, std::string* joined) {
+  if (line.back() != '\\' || line.find("=hex") == std::string_view::npos) return line;
+  joined->assign(line);
+  while (!joined->empty() && joined->back() == '\\') {
+    joined->pop_back();
+    std::string_view more;
+    if (!lines->Next(&more)) break;
+    joined->append(Trim(more));
+  }
+  return *joined;
+}
+
+// Imports one value line of the wanted key, "name"=data or @=data (the
+// default value); a line that is not sound is skipped.
+void ImportValueLine(std::string_view v, bool unicodeFile, StandingValues* standing) {
+  std::string name;
+  if (v.front() == '@') {
+    v.remove_prefix(1);
+  } else {
+    auto quoted = ParseQuoted(v);
+    if (!quoted) return;
+    name = Fold(quoted->first);
+    v = quoted->second;
+  }
+  v = Trim(v);
+  if (v.empty() || v.front() != '=') return;
+  auto data = ParseData(v.substr(1), unicodeFile);
+  if (!data) return;
+  standing->Assign(std::move(name), std::move(*data));
+}
+
 class RegFileKey final : public RegistryKey {
  public:
   explicit RegFileKey(RegKeyValues values) : values_(std::move(values)) {}
@@ -320,28 +429,10 @@ const std::vector<std::uint8_t>* RegKeyValues::Find(std::string_view name) const
 std::optional<RegKeyValues> ParseRegFileKey(std::span<const std::uint8_t> bytes,
                                             std::string_view keyPath) {
   std::string converted;
-  const std::string_view text = DecodeText(bytes, &converted);
+  LineReader lines(DecodeText(bytes, &converted));
   const std::string wanted = Fold(keyPath);
-  std::string_view rest = text;
-  auto nextLine = [&rest](std::string_view* line) {
-    if (rest.empty()) return false;
-    const std::size_t nl = rest.find('\n');
-    *line = rest.substr(0, nl);
-    rest = nl == std::string_view::npos ? std::string_view{} : rest.substr(nl + 1);
-    return true;
-  };
-
-  std::string_view line;
-  bool headerSeen = false;
   bool unicodeFile = false;
-  while (nextLine(&line)) {
-    const std::string_view t = Trim(line);
-    if (t.empty()) continue;
-    if (t == kHeader5) unicodeFile = true;
-    headerSeen = t == kHeader4 || t == kHeader5;
-    break;
-  }
-  if (!headerSeen) return std::nullopt;
+  if (!ReadHeader(&lines, &unicodeFile)) return std::nullopt;
 
   bool keyFound = wanted.empty();
   bool inKey = false;
@@ -349,59 +440,20 @@ std::optional<RegKeyValues> ParseRegFileKey(std::span<const std::uint8_t> bytes,
   // map), so a key of many lines parses in time linear in their number.
   StandingValues standing;
   std::string joined;
-  while (nextLine(&line)) {
-    std::string_view t = Trim(line);
+  std::string_view line;
+  while (lines.Next(&line)) {
+    const std::string_view t = Trim(line);
     if (t.empty() || t.front() == ';') continue;
     if (t.front() == '[') {
-      inKey = false;
-      if (t.back() != ']' || t.size() < 2) continue;
-      const std::string_view path = t.substr(1, t.size() - 2);
-      if (!IStartsWith(path, kRootKey)) continue;  // also "[-HKEY_..." removals
-      std::string_view sub = path.substr(kRootKey.size());
-      if (!sub.empty()) {
-        if (sub.front() != '\\') continue;
-        sub.remove_prefix(1);
-      }
-      const std::string folded = Fold(sub);
-      if (folded == wanted) {
-        inKey = true;
-        keyFound = true;
-      } else if (!wanted.empty() && folded.size() > wanted.size() &&
-                 folded.compare(0, wanted.size(), wanted) == 0 && folded[wanted.size()] == '\\') {
-        keyFound = true;  // a key below it makes it exist
-      }
+      const SectionMatch match = MatchSection(t, wanted);
+      inKey = match == SectionMatch::kWantedKey;
+      if (match != SectionMatch::kOther) keyFound = true;  // a key below it makes it exist
       continue;
     }
-
-    // A hex value may go on over the following lines, each ending with '\'.
-    std::string_view v = t;
-    if (t.back() == '\\' && t.find("=hex") != std::string_view::npos) {
-      joined.assign(t);
-      while (!joined.empty() && joined.back() == '\\') {
-        joined.pop_back();
-        std::string_view more;
-        if (!nextLine(&more)) break;
-        joined.append(Trim(more));
-      }
-      v = joined;
-    }
-    if (!inKey) continue;
-
-    std::string name;
-    if (v.front() == '@') {
-      v.remove_prefix(1);
-    } else {
-      auto quoted = ParseQuoted(v);
-      if (!quoted) continue;
-      name = Fold(quoted->first);
-      v = quoted->second;
-    }
-    v = Trim(v);
-    if (v.empty() || v.front() != '=') continue;
-    auto data = ParseData(v.substr(1), unicodeFile);
-    if (!data) continue;
-
-    standing.Assign(std::move(name), std::move(*data));
+    // Continuation lines are taken even outside the key, so that none of
+    // them is read as a line of its own.
+    const std::string_view v = JoinContinuedHex(t, &lines, &joined);
+    if (inKey) ImportValueLine(v, unicodeFile, &standing);
   }
   if (!keyFound) return std::nullopt;
   return standing.Take();
