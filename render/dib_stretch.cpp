@@ -17,13 +17,13 @@ std::uint32_t Rgb(std::uint32_t r, std::uint32_t g, std::uint32_t b) {
 
 // floor(a * b / c) for non-negative a, b and positive c, without overflow for
 // the int ranges used here.
-long long MulDiv(long long a, long long b, long long c) { return a * b / c; }
+long long MulDivFloor(long long a, long long b, long long c) { return a * b / c; }
 
 }  // namespace
 
 std::optional<DibStretcher> DibStretcher::Create(const BITMAPINFO& info, const std::uint8_t* bits,
                                                  int xSrc, int ySrc, int srcW, int srcH, int destW,
-                                                 int destH, PixelSpan visible) {
+                                                 int destH, PixelRect visible) {
   const BITMAPINFOHEADER& h = info.bmiHeader;
   if (bits == nullptr || h.biCompression != 0) return std::nullopt;
   const int bitCount = h.biBitCount;
@@ -44,14 +44,14 @@ std::optional<DibStretcher> DibStretcher::Create(const BITMAPINFO& info, const s
   s.ySrc_ = ySrc;
   s.srcH_ = srcH;
   s.destH_ = destH;
-  s.visible_ = PixelSpan{std::max(visible.left, 0), std::max(visible.top, 0),
+  s.visible_ = PixelRect{std::max(visible.left, 0), std::max(visible.top, 0),
                          std::min(visible.right, destW), std::min(visible.bottom, destH)};
   if (s.visible_.right < s.visible_.left) s.visible_.right = s.visible_.left;
   if (s.visible_.bottom < s.visible_.top) s.visible_.bottom = s.visible_.top;
 
   s.columns_.resize(static_cast<std::size_t>(s.visibleWidth()));
   for (int dx = s.visible_.left; dx < s.visible_.right; ++dx) {
-    const long long c = xSrc + MulDiv(dx, srcW, destW);
+    const long long c = xSrc + MulDivFloor(dx, srcW, destW);
     int column = -1;
     if (c >= 0 && c < h.biWidth) {
       column = static_cast<int>(c);
@@ -79,7 +79,7 @@ std::optional<DibStretcher> DibStretcher::Create(const BITMAPINFO& info, const s
   // to the next without a division each.
   if (s.visible_.bottom > s.visible_.top) {
     s.rows_.resize(static_cast<std::size_t>(s.visible_.bottom - s.visible_.top));
-    long long fromTop = MulDiv(s.visible_.top, srcH, destH);
+    long long fromTop = MulDivFloor(s.visible_.top, srcH, destH);
     long long rest = static_cast<long long>(s.visible_.top) * srcH - fromTop * destH;
     for (std::size_t i = 0; i < s.rows_.size(); ++i) {
       s.rows_[i] = s.BufferRow(fromTop);
@@ -108,7 +108,7 @@ std::optional<DibStretcher> DibStretcher::Create(const BITMAPINFO& info, const s
 int DibStretcher::SourceRow(int dy) const {
   if (dy < 0 || dy >= destH_) return -1;
   if (dy >= visible_.top && dy < visible_.bottom) return rows_[static_cast<std::size_t>(dy - visible_.top)];
-  return BufferRow(MulDiv(dy, srcH_, destH_));
+  return BufferRow(MulDivFloor(dy, srcH_, destH_));
 }
 
 int DibStretcher::BufferRow(long long fromTop) const {
@@ -123,7 +123,7 @@ int DibStretcher::BufferRow(long long fromTop) const {
 int DibStretcher::RowRun(int dy) const {
   // The rows showing source row r (counted from the top of the rectangle)
   // are those with floor(dy * srcH / destH) == r.
-  const long long fromTop = MulDiv(dy, srcH_, destH_);
+  const long long fromTop = MulDivFloor(dy, srcH_, destH_);
   // First dy' with floor(dy' * srcH / destH) > fromTop.
   const long long next = ((fromTop + 1) * destH_ + srcH_ - 1) / srcH_;
   const long long run = next - dy;
@@ -255,7 +255,7 @@ void DibStretcher::CopyColumns(const std::uint32_t* source, std::uint32_t* dest,
   }
 }
 
-int DibStretcher::DrawInto(const PixelTarget& target, int x, int y, const PixelSpan& clip) const {
+int DibStretcher::DrawInto(const PixelTarget& target, int x, int y, const PixelRect& clip) const {
   const int top = std::max(clip.top, 0);
   const int bottom = std::min(clip.bottom, target.height);
   int written = 0;

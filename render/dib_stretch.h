@@ -16,7 +16,7 @@
 namespace vobix {
 
 // A dest-space rectangle [left, right) x [top, bottom).
-struct PixelSpan {
+struct PixelRect {
   int left = 0;
   int top = 0;
   int right = 0;
@@ -44,10 +44,10 @@ class DibStretcher {
   // non-positive size.
   static std::optional<DibStretcher> Create(const BITMAPINFO& info, const std::uint8_t* bits,
                                             int xSrc, int ySrc, int srcW, int srcH, int destW,
-                                            int destH, PixelSpan visible);
+                                            int destH, PixelRect visible);
 
   // The visible part, clipped to the destination.
-  [[nodiscard]] const PixelSpan& visible() const { return visible_; }
+  [[nodiscard]] const PixelRect& visible() const { return visible_; }
   [[nodiscard]] int visibleWidth() const { return visible_.right - visible_.left; }
 
   // The buffer row (0 = bottom row) that destination row dy shows, or -1
@@ -84,7 +84,7 @@ class DibStretcher {
   // is expanded once, and the target rows that show it are copies. Pixels whose source
   // lies outside the bitmap are left as they are. Returns the number of
   // target rows written.
-  int DrawInto(const PixelTarget& target, int x, int y, const PixelSpan& clip) const;
+  int DrawInto(const PixelTarget& target, int x, int y, const PixelRect& clip) const;
 
   // One expanded source row, kept for the target rows that show it.
   struct RowCache {
@@ -127,7 +127,7 @@ class DibStretcher {
   int ySrc_ = 0;
   int srcH_ = 0;
   int destH_ = 0;
-  PixelSpan visible_;
+  PixelRect visible_;
   bool hasHoles_ = false;
   std::vector<int> columns_;  // per visible column: source column or -1
   std::vector<int> rows_;     // per visible row: buffer row or -1

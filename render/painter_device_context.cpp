@@ -55,7 +55,7 @@ void PainterDeviceContext::Flush() {
   // paints.
   const PixelTarget pixels{const_cast<std::uint8_t*>(image.constBits()), image.bytesPerLine(), image.width(),
                            image.height()};
-  for (const QRect& r : gather_->clip) pass_.Run(pixels, PixelSpan{r.left(), r.top(), r.right() + 1, r.bottom() + 1});
+  for (const QRect& r : gather_->clip) pass_.Run(pixels, PixelRect{r.left(), r.top(), r.right() + 1, r.bottom() + 1});
   pass_.Clear();
 }
 
@@ -81,10 +81,10 @@ std::optional<std::uint32_t> PainterDeviceContext::TargetPixel(const QColor& col
 void PainterDeviceContext::GatherFill(const QRect& area, std::uint32_t pixel) {
   if (pass_.full()) Flush();
   const QRect a = area.translated(gather_->origin);
-  pass_.Fill(PixelSpan{a.left(), a.top(), a.right() + 1, a.bottom() + 1}, pixel);
+  pass_.Fill(PixelRect{a.left(), a.top(), a.right() + 1, a.bottom() + 1}, pixel);
 }
 
-void PainterDeviceContext::FillPixels(int x, int y, int w, int h) {
+void PainterDeviceContext::FillBlack(int x, int y, int w, int h) {
   if (const std::optional<std::uint32_t> pixel = TargetPixel(Qt::black)) {
     GatherFill(QRect(x, y, w, h), *pixel);
     return;
@@ -158,17 +158,17 @@ void PainterDeviceContext::LineTo(int x, int y) {
   const int y0 = position_.y();
   position_ = QPoint(x, y);
   if (y == y0) {
-    if (x > x0) FillPixels(x0, y0, x - x0, 1);
-    if (x < x0) FillPixels(x + 1, y0, x0 - x, 1);
+    if (x > x0) FillBlack(x0, y0, x - x0, 1);
+    if (x < x0) FillBlack(x + 1, y0, x0 - x, 1);
     return;
   }
   if (x == x0) {
-    if (y > y0) FillPixels(x0, y0, 1, y - y0);
-    if (y < y0) FillPixels(x0, y + 1, 1, y0 - y);
+    if (y > y0) FillBlack(x0, y0, 1, y - y0);
+    if (y < y0) FillBlack(x0, y + 1, 1, y0 - y);
     return;
   }
   // Any other line: Bresenham, end point left out.
-  WalkLine(x0, y0, x, y, false, [this](int px, int py) { FillPixels(px, py, 1, 1); });
+  WalkLine(x0, y0, x, y, false, [this](int px, int py) { FillBlack(px, py, 1, 1); });
 }
 
 void PainterDeviceContext::DPtoLP(int*, int*) const {
@@ -178,7 +178,7 @@ void PainterDeviceContext::DPtoLP(int*, int*) const {
 int PainterDeviceContext::StretchDIBits(int xDest, int yDest, int destW, int destH, int xSrc,
                                         int ySrc, int srcW, int srcH, const std::uint8_t* bits,
                                         const BITMAPINFO& info) {
-  const PixelSpan visible{deviceRect_.left() - xDest, deviceRect_.top() - yDest,
+  const PixelRect visible{deviceRect_.left() - xDest, deviceRect_.top() - yDest,
                           deviceRect_.right() + 1 - xDest, deviceRect_.bottom() + 1 - yDest};
   std::optional<DibStretcher> plan =
       DibStretcher::Create(info, bits, xSrc, ySrc, srcW, srcH, destW, destH, visible);
@@ -192,7 +192,7 @@ int PainterDeviceContext::StretchDIBits(int xDest, int yDest, int destW, int des
     Flush();
     return shown;
   }
-  const PixelSpan& v = plan->visible();
+  const PixelRect& v = plan->visible();
   const int width = plan->visibleWidth();
   if (width <= 0 || v.bottom <= v.top) return 0;
   const QImage::Format format =
@@ -229,7 +229,7 @@ int PainterDeviceContext::StretchDIBits(int xDest, int yDest, int destW, int des
                              image.height()};
     for (const QRect& r : direct->clip) {
       plan->DrawInto(pixels, xDest + direct->origin.x(), yDest + direct->origin.y(),
-                     PixelSpan{r.left(), r.top(), r.right() + 1, r.bottom() + 1});
+                     PixelRect{r.left(), r.top(), r.right() + 1, r.bottom() + 1});
     }
     return plan->ShownSourceRows();
   }

@@ -65,7 +65,7 @@ class PainterDeviceContext final : public DeviceContext {
     QRegion clip;
   };
   [[nodiscard]] std::optional<DirectTarget> FindDirectTarget() const;
-  void FillPixels(int x, int y, int w, int h);
+  void FillBlack(int x, int y, int w, int h);
   // The value an opaque colour takes in the gathering target's pixels, as
   // the painter itself writes it; nullopt for a colour that is not opaque.
   [[nodiscard]] std::optional<std::uint32_t> TargetPixel(const QColor& colour);

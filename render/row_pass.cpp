@@ -8,7 +8,7 @@
 
 namespace vobix {
 
-void RowPass::Fill(const PixelSpan& area, std::uint32_t pixel) {
+void RowPass::Fill(const PixelRect& area, std::uint32_t pixel) {
   if (area.left < area.right && area.top < area.bottom) fills_.push_back(Solid{area, pixel});
 }
 
@@ -61,7 +61,7 @@ void Overlay(std::vector<Segment>& segments, int left, int right, int fill) {
 
 }  // namespace
 
-void RowPass::Run(const PixelTarget& target, const PixelSpan& clip) const {
+void RowPass::Run(const PixelTarget& target, const PixelRect& clip) const {
   const int left = std::max(clip.left, 0);
   const int right = std::min(clip.right, target.width);
   const int top = std::max(clip.top, 0);

@@ -23,7 +23,7 @@ class RowPass {
 
   // A rectangle of one pixel value, as the target stores it, in target
   // coordinates.
-  void Fill(const PixelSpan& area, std::uint32_t pixel);
+  void Fill(const PixelRect& area, std::uint32_t pixel);
   // A stretch with destination pixel (0, 0) at (x, y) of the target, over
   // what was added before it. It closes the pass: nothing may follow it.
   void Stretch(DibStretcher plan, int x, int y);
@@ -33,13 +33,13 @@ class RowPass {
 
   // Does the writes inside `clip` (target coordinates, cut to the target).
   // May run for several clip rectangles in turn.
-  void Run(const PixelTarget& target, const PixelSpan& clip) const;
+  void Run(const PixelTarget& target, const PixelRect& clip) const;
   // Forgets every write.
   void Clear();
 
  private:
   struct Solid {
-    PixelSpan area;
+    PixelRect area;
     std::uint32_t pixel;
   };
   std::vector<Solid> fills_;

@@ -8,7 +8,7 @@ namespace vobix {
 namespace {
 
 // a * b / c rounded to the nearest whole number, for non-negative c > 0.
-int MulDiv(int a, int b, int c) {
+int MulDivRounded(int a, int b, int c) {
   const long long product = static_cast<long long>(a) * b;
   const long long half = c / 2;
   return static_cast<int>(product >= 0 ? (product + half) / c : (product - half) / c);
@@ -39,9 +39,9 @@ DialogBaseUnits BaseUnitsOf(const QFont& font) {
   return units;
 }
 
-int DialogUnitsToPixelsX(const DialogBaseUnits& units, int x) { return MulDiv(x, units.x, 4); }
+int DialogUnitsToPixelsX(const DialogBaseUnits& units, int x) { return MulDivRounded(x, units.x, 4); }
 
-int DialogUnitsToPixelsY(const DialogBaseUnits& units, int y) { return MulDiv(y, units.y, 8); }
+int DialogUnitsToPixelsY(const DialogBaseUnits& units, int y) { return MulDivRounded(y, units.y, 8); }
 
 QRect DialogRect(const DialogBaseUnits& units, int x, int y, int width, int height) {
   // Each edge is converted on its own, as the template's rectangle would be.

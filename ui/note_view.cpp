@@ -65,7 +65,7 @@ bool CNoteView::CoversDrawingArea(const CVobixNote& note, int scale) {
     // from the bitmap.
     const auto plan = DibStretcher::Create(*held.info(), held.bits(), 0, 0, bitmap.m_width,
                                            bitmap.m_height, scale * bitmap.m_width, scale * bitmap.m_height,
-                                           PixelSpan{0, 0, destW, destH});
+                                           PixelRect{0, 0, destW, destH});
     if (!plan || plan->hasHoles()) continue;
     bool rows = true;
     for (int dy = 0; rows && dy < destH; dy += plan->RowRun(dy)) rows = plan->SourceRow(dy) >= 0;

@@ -59,7 +59,7 @@ TEST(DibStretcher, EveryHandheldPixelBecomesAnExactBlockAtEveryScale) {
       // is the same on every row).
       for (const int firstRow : {0, 121}) {
         SCOPED_TRACE(testing::Message() << "depth " << depth << " scale " << s << " row " << firstRow);
-        const PixelSpan window{0, firstRow * s, 160 * s, (firstRow + 3) * s};
+        const PixelRect window{0, firstRow * s, 160 * s, (firstRow + 3) * s};
         auto plan = DibStretcher::Create(dib.info, dib.bits.data(), 0, 0, 160, 124, 160 * s, 124 * s, window);
         ASSERT_TRUE(plan);
         EXPECT_FALSE(plan->hasHoles());
@@ -84,9 +84,9 @@ TEST(DibStretcher, VisibleWindowMatchesTheWholeExpansion) {
   for (int r = 0; r < 124; ++r)
     for (int c = 0; c < 160; ++c) dib.Set(c, r, Pattern(c, r, 256));
   const int s = 5;
-  auto whole = DibStretcher::Create(dib.info, dib.bits.data(), 0, 0, 160, 124, 800, 620, PixelSpan{0, 0, 800, 620});
+  auto whole = DibStretcher::Create(dib.info, dib.bits.data(), 0, 0, 160, 124, 800, 620, PixelRect{0, 0, 800, 620});
   // Partly off the destination on every side: clipped to it.
-  auto part = DibStretcher::Create(dib.info, dib.bits.data(), 0, 0, 160, 124, 800, 620, PixelSpan{-30, 17, 333, 900});
+  auto part = DibStretcher::Create(dib.info, dib.bits.data(), 0, 0, 160, 124, 800, 620, PixelRect{-30, 17, 333, 900});
   ASSERT_TRUE(whole && part);
   EXPECT_EQ(part->visible().left, 0);
   EXPECT_EQ(part->visible().bottom, 620);
@@ -113,18 +113,18 @@ TEST(DibStretcher, DrawIntoWritesOnlyTheClipInsideTheTarget) {
   const int tw = 37, th = 29;
   struct Case {
     int x, y, destW, destH, srcW, srcH;
-    PixelSpan clip;
+    PixelRect clip;
   };
   const Case cases[] = {
-      {3, 2, 26, 18, 13, 9, PixelSpan{0, 0, tw, th}},       // scale 2, inside
-      {-7, -5, 39, 27, 13, 9, PixelSpan{-10, -10, 99, 99}},  // over the top-left, clip past the target
-      {20, 15, 52, 36, 13, 9, PixelSpan{5, 16, 30, 99}},     // past the bottom-right
-      {1, 1, 33, 20, 16, 11, PixelSpan{2, 3, 35, 27}},       // source past the bitmap: holes
-      {4, 4, 30, 25, 13, 9, PixelSpan{10, 10, 10, 20}},      // empty clip
+      {3, 2, 26, 18, 13, 9, PixelRect{0, 0, tw, th}},       // scale 2, inside
+      {-7, -5, 39, 27, 13, 9, PixelRect{-10, -10, 99, 99}},  // over the top-left, clip past the target
+      {20, 15, 52, 36, 13, 9, PixelRect{5, 16, 30, 99}},     // past the bottom-right
+      {1, 1, 33, 20, 16, 11, PixelRect{2, 3, 35, 27}},       // source past the bitmap: holes
+      {4, 4, 30, 25, 13, 9, PixelRect{10, 10, 10, 20}},      // empty clip
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(::testing::Message() << k.x << "," << k.y << " " << k.destW << "x" << k.destH);
-    const PixelSpan whole{0, 0, k.destW, k.destH};
+    const PixelRect whole{0, 0, k.destW, k.destH};
     auto plan = DibStretcher::Create(dib.info, dib.bits.data(), 0, 0, k.srcW, k.srcH, k.destW, k.destH, whole);
     ASSERT_TRUE(plan);
     const auto expansion = plan->ExpandAll();
@@ -150,7 +150,7 @@ TEST(DibStretcher, SourceRectangleIsCountedFromTheLowerLeftCorner) {
   TestDib dib(4, 6, 8, 16);
   for (int r = 0; r < 6; ++r)
     for (int c = 0; c < 4; ++c) dib.Set(c, r, static_cast<unsigned>(r));
-  auto plan = DibStretcher::Create(dib.info, dib.bits.data(), 0, 0, 4, 3, 8, 6, PixelSpan{0, 0, 8, 6});
+  auto plan = DibStretcher::Create(dib.info, dib.bits.data(), 0, 0, 4, 3, 8, 6, PixelRect{0, 0, 8, 6});
   ASSERT_TRUE(plan);
   EXPECT_EQ(plan->SourceRow(0), 2);
   EXPECT_EQ(plan->SourceRow(5), 0);
@@ -164,7 +164,7 @@ TEST(DibStretcher, PixelsOutsideTheBitmapOrItsBufferAreNotDrawn) {
     for (int c = 0; c < 4; ++c) dib.Set(c, r, 5);
   // Asking for 6 x 5 source pixels of a 4 x 3 bitmap: the two top rows and
   // the two right columns lie outside.
-  auto plan = DibStretcher::Create(dib.info, dib.bits.data(), 0, 0, 6, 5, 12, 10, PixelSpan{0, 0, 12, 10});
+  auto plan = DibStretcher::Create(dib.info, dib.bits.data(), 0, 0, 6, 5, 12, 10, PixelRect{0, 0, 12, 10});
   ASSERT_TRUE(plan);
   EXPECT_TRUE(plan->hasHoles());
   EXPECT_EQ(plan->SourceRow(0), -1);
@@ -180,7 +180,7 @@ TEST(DibStretcher, PixelsOutsideTheBitmapOrItsBufferAreNotDrawn) {
   TestDib shortDib(4, 3, 8, 16);
   shortDib.bits.resize(shortDib.rowLength * 2);
   shortDib.info.bmiHeader.biSizeImage = static_cast<std::uint32_t>(shortDib.bits.size());
-  auto shortPlan = DibStretcher::Create(shortDib.info, shortDib.bits.data(), 0, 0, 4, 3, 4, 3, PixelSpan{0, 0, 4, 3});
+  auto shortPlan = DibStretcher::Create(shortDib.info, shortDib.bits.data(), 0, 0, 4, 3, 4, 3, PixelRect{0, 0, 4, 3});
   ASSERT_TRUE(shortPlan);
   EXPECT_EQ(shortPlan->SourceRow(0), -1);  // buffer row 2 is missing
   EXPECT_EQ(shortPlan->SourceRow(1), 1);
@@ -191,7 +191,7 @@ TEST(DibStretcher, IndexPastTheColourTableShowsBlack) {
   TestDib dib(2, 1, 4, 3);
   dib.Set(0, 0, 2);
   dib.Set(1, 0, 9);
-  auto plan = DibStretcher::Create(dib.info, dib.bits.data(), 0, 0, 2, 1, 2, 1, PixelSpan{0, 0, 2, 1});
+  auto plan = DibStretcher::Create(dib.info, dib.bits.data(), 0, 0, 2, 1, 2, 1, PixelRect{0, 0, 2, 1});
   ASSERT_TRUE(plan);
   const auto px = plan->ExpandAll();
   EXPECT_EQ(px[0], dib.Colour(2));
@@ -215,7 +215,7 @@ TEST(DibStretcher, DirectColourPixelsFollowTheDibLayout) {
     info.bmiHeader.biBitCount = static_cast<std::uint16_t>(c.bitCount);
     std::fill(bits.begin(), bits.end(), 0);
     std::copy(c.bytes.begin(), c.bytes.end(), bits.begin());
-    auto plan = DibStretcher::Create(info, bits.data(), 0, 0, 1, 1, 2, 2, PixelSpan{0, 0, 2, 2});
+    auto plan = DibStretcher::Create(info, bits.data(), 0, 0, 1, 1, 2, 2, PixelRect{0, 0, 2, 2});
     ASSERT_TRUE(plan);
     EXPECT_EQ(plan->ExpandAll(), std::vector<std::uint32_t>(4, c.expected));
   }
@@ -224,7 +224,7 @@ TEST(DibStretcher, DirectColourPixelsFollowTheDibLayout) {
 TEST(DibStretcher, RefusesWhatCannotBeDrawn) {
   TestDib good(4, 4, 4, 16);
   const std::uint8_t* bits = good.bits.data();
-  const PixelSpan all{0, 0, 8, 8};
+  const PixelRect all{0, 0, 8, 8};
   EXPECT_TRUE(DibStretcher::Create(good.info, bits, 0, 0, 4, 4, 8, 8, all));
   EXPECT_FALSE(DibStretcher::Create(good.info, nullptr, 0, 0, 4, 4, 8, 8, all));
   EXPECT_FALSE(DibStretcher::Create(good.info, bits, 0, 0, 0, 4, 8, 8, all));
