@@ -25,20 +25,14 @@ std::optional<DibStretcher> DibStretcher::Create(const BITMAPINFO& info, const s
                                                  int xSrc, int ySrc, int srcW, int srcH, int destW,
                                                  int destH, PixelRect visible) {
   const BITMAPINFOHEADER& h = info.bmiHeader;
-  if (bits == nullptr || h.biCompression != 0) return std::nullopt;
-  const int bitCount = h.biBitCount;
-  switch (bitCount) {
-    case 1: case 2: case 4: case 8: case 16: case 24: case 32: break;
-    default: return std::nullopt;
-  }
-  if (h.biWidth <= 0 || h.biHeight <= 0) return std::nullopt;
+  if (bits == nullptr || !IsDrawableHeader(h)) return std::nullopt;
   if (srcW <= 0 || srcH <= 0 || destW <= 0 || destH <= 0) return std::nullopt;
 
   DibStretcher s;
   s.bits_ = bits;
   s.bufferBytes_ = h.biSizeImage;
-  s.rowLength_ = DibRowLength(h.biWidth, bitCount);
-  s.bitCount_ = bitCount;
+  s.rowLength_ = DibRowLength(h.biWidth, h.biBitCount);
+  s.bitCount_ = h.biBitCount;
   s.bitmapWidth_ = h.biWidth;
   s.bitmapHeight_ = h.biHeight;
   s.ySrc_ = ySrc;
@@ -49,60 +43,79 @@ std::optional<DibStretcher> DibStretcher::Create(const BITMAPINFO& info, const s
   if (s.visible_.right < s.visible_.left) s.visible_.right = s.visible_.left;
   if (s.visible_.bottom < s.visible_.top) s.visible_.bottom = s.visible_.top;
 
-  s.columns_.resize(static_cast<std::size_t>(s.visibleWidth()));
-  for (int dx = s.visible_.left; dx < s.visible_.right; ++dx) {
+  s.MapColumns(xSrc, srcW, destW);
+  s.GroupColumns();
+  s.MapRows();
+  if (s.bitCount_ <= 8) s.BuildPalette(info);
+  return s;
+}
+
+bool DibStretcher::IsDrawableHeader(const BITMAPINFOHEADER& h) {
+  if (h.biCompression != 0) return false;
+  switch (h.biBitCount) {
+    case 1: case 2: case 4: case 8: case 16: case 24: case 32: break;
+    default: return false;
+  }
+  return h.biWidth > 0 && h.biHeight > 0;
+}
+
+void DibStretcher::MapColumns(int xSrc, int srcW, int destW) {
+  columns_.resize(static_cast<std::size_t>(visibleWidth()));
+  for (int dx = visible_.left; dx < visible_.right; ++dx) {
     const long long c = xSrc + MulDivFloor(dx, srcW, destW);
     int column = -1;
-    if (c >= 0 && c < h.biWidth) {
+    if (c >= 0 && c < bitmapWidth_) {
       column = static_cast<int>(c);
     } else {
-      s.hasHoles_ = true;
+      hasHoles_ = true;
     }
-    s.columns_[static_cast<std::size_t>(dx - s.visible_.left)] = column;
+    columns_[static_cast<std::size_t>(dx - visible_.left)] = column;
   }
-  for (int i = 0; i < s.visibleWidth();) {
-    const int column = s.columns_[static_cast<std::size_t>(i)];
+}
+
+void DibStretcher::GroupColumns() {
+  for (int i = 0; i < visibleWidth();) {
+    const int column = columns_[static_cast<std::size_t>(i)];
     int end = i + 1;
-    while (end < s.visibleWidth() && s.columns_[static_cast<std::size_t>(end)] == column) ++end;
-    s.runs_.push_back(ColumnRun{i, end, column});
+    while (end < visibleWidth() && columns_[static_cast<std::size_t>(end)] == column) ++end;
+    runs_.push_back(ColumnRun{i, end, column});
     if (column >= 0) {
-      if (!s.shown_.empty() && s.shown_.back().second == i) {
-        s.shown_.back().second = end;
+      if (!shown_.empty() && shown_.back().second == i) {
+        shown_.back().second = end;
       } else {
-        s.shown_.emplace_back(i, end);
+        shown_.emplace_back(i, end);
       }
     }
     i = end;
   }
+}
 
-  // The buffer row of every visible destination row, stepped from one row
-  // to the next without a division each.
-  if (s.visible_.bottom > s.visible_.top) {
-    s.rows_.resize(static_cast<std::size_t>(s.visible_.bottom - s.visible_.top));
-    long long fromTop = MulDivFloor(s.visible_.top, srcH, destH);
-    long long rest = static_cast<long long>(s.visible_.top) * srcH - fromTop * destH;
-    for (std::size_t i = 0; i < s.rows_.size(); ++i) {
-      s.rows_[i] = s.BufferRow(fromTop);
-      rest += srcH;
-      while (rest >= destH) {
-        rest -= destH;
-        ++fromTop;
-      }
+void DibStretcher::MapRows() {
+  // Stepped from one row to the next without a division each.
+  if (visible_.bottom <= visible_.top) return;
+  rows_.resize(static_cast<std::size_t>(visible_.bottom - visible_.top));
+  long long fromTop = MulDivFloor(visible_.top, srcH_, destH_);
+  long long rest = static_cast<long long>(visible_.top) * srcH_ - fromTop * destH_;
+  for (std::size_t i = 0; i < rows_.size(); ++i) {
+    rows_[i] = BufferRow(fromTop);
+    rest += srcH_;
+    while (rest >= destH_) {
+      rest -= destH_;
+      ++fromTop;
     }
   }
+}
 
-  if (bitCount <= 8) {
-    // Indices past the colour table show black.
-    const std::size_t tableSize = std::size_t{1} << bitCount;
-    std::size_t used = h.biClrUsed != 0 ? h.biClrUsed : tableSize;
-    used = std::min({used, tableSize, info.bmiColors.size()});
-    s.palette_.assign(tableSize, kOpaque);
-    for (std::size_t i = 0; i < used; ++i) {
-      const RGBQUAD& q = info.bmiColors[i];
-      s.palette_[i] = Rgb(q.rgbRed, q.rgbGreen, q.rgbBlue);
-    }
+void DibStretcher::BuildPalette(const BITMAPINFO& info) {
+  // Indices past the colour table show black.
+  const std::size_t tableSize = std::size_t{1} << bitCount_;
+  std::size_t used = info.bmiHeader.biClrUsed != 0 ? info.bmiHeader.biClrUsed : tableSize;
+  used = std::min({used, tableSize, info.bmiColors.size()});
+  palette_.assign(tableSize, kOpaque);
+  for (std::size_t i = 0; i < used; ++i) {
+    const RGBQUAD& q = info.bmiColors[i];
+    palette_[i] = Rgb(q.rgbRed, q.rgbGreen, q.rgbBlue);
   }
-  return s;
 }
 
 int DibStretcher::SourceRow(int dy) const {

@@ -105,6 +105,15 @@ class DibStretcher {
 
  private:
   DibStretcher() = default;
+  // An uncompressed bottom-up DIB of a bit count that can be drawn.
+  static bool IsDrawableHeader(const BITMAPINFOHEADER& h);
+  // The steps of Create, in order: the source column of every visible
+  // column, those columns as runs and shown spans, the buffer row of every
+  // visible row, and the colour table as pixels.
+  void MapColumns(int xSrc, int srcW, int destW);
+  void GroupColumns();
+  void MapRows();
+  void BuildPalette(const BITMAPINFO& info);
   [[nodiscard]] std::uint32_t SourcePixel(const std::uint8_t* row, int column) const;
   // The buffer row that the source rectangle's row fromTop (counted down
   // from its top) is, or -1 outside the bitmap or its buffer.

@@ -16,6 +16,15 @@
 
 namespace vobix {
 
+namespace {
+
+// Pixels whose source lies outside the bitmap are written transparent.
+QImage::Format StretchFormat(const DibStretcher& plan) {
+  return plan.hasHoles() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+}
+
+}  // namespace
+
 PainterDeviceContext::PainterDeviceContext(QPainter& painter) : painter_(painter) {
   painter_.save();
   painter_.setRenderHint(QPainter::Antialiasing, false);
@@ -183,71 +192,82 @@ int PainterDeviceContext::StretchDIBits(int xDest, int yDest, int destW, int des
   std::optional<DibStretcher> plan =
       DibStretcher::Create(info, bits, xSrc, ySrc, srcW, srcH, destW, destH, visible);
   if (!plan) return 0;
-  if (gather_) {
-    // The background and lines gathered so far, then the bitmap over them,
-    // row by row.
-    const int shown = plan->ShownSourceRows();
-    if (pass_.full()) Flush();
-    pass_.Stretch(*std::move(plan), xDest + gather_->origin.x(), yDest + gather_->origin.y());
-    Flush();
-    return shown;
-  }
+  if (gather_) return StretchGathered(*std::move(plan), xDest, yDest);
   const PixelRect& v = plan->visible();
-  const int width = plan->visibleWidth();
-  if (width <= 0 || v.bottom <= v.top) return 0;
-  const QImage::Format format =
-      plan->hasHoles() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
-  const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
-
-  if (!raster_) {
-    // Printers and other vector devices: one image for the whole bitmap, so
-    // that no seams appear between bands.
-    QImage image(width, v.bottom - v.top, format);
-    if (image.isNull()) return 0;
-    image.fill(0u);
-    int drawn = 0;
-    for (int dy = v.top; dy < v.bottom;) {
-      const int run = std::min(plan->RowRun(dy), v.bottom - dy);
-      if (plan->SourceRow(dy) >= 0) {
-        auto* first = reinterpret_cast<std::uint32_t*>(image.scanLine(dy - v.top));
-        plan->ExpandRow(dy, first);
-        for (int r = 1; r < run; ++r) std::memcpy(image.scanLine(dy - v.top + r), first, rowBytes);
-        ++drawn;
-      }
-      dy += run;
-    }
-    if (drawn > 0) painter_.drawImage(QPoint(xDest + v.left, yDest + v.top), image);
-    return drawn;
-  }
-
+  if (plan->visibleWidth() <= 0 || v.bottom <= v.top) return 0;
+  if (!raster_) return StretchAsOneImage(*plan, xDest, yDest);
   if (const std::optional<DirectTarget> direct = FindDirectTarget()) {
-    // Each source row expanded straight into the image's rows, the rows that
-    // repeat it copied from the first: no image of our own in between.
-    QImage& image = *direct->image;
-    // isDetached() above: these are the very pixels the engine paints.
-    const PixelTarget pixels{const_cast<std::uint8_t*>(image.constBits()), image.bytesPerLine(), image.width(),
-                             image.height()};
-    for (const QRect& r : direct->clip) {
-      plan->DrawInto(pixels, xDest + direct->origin.x(), yDest + direct->origin.y(),
-                     PixelRect{r.left(), r.top(), r.right() + 1, r.bottom() + 1});
-    }
-    return plan->ShownSourceRows();
+    return StretchIntoTarget(*plan, *direct, xDest, yDest);
   }
+  return StretchInBands(*plan, xDest, yDest);
+}
 
+int PainterDeviceContext::StretchGathered(DibStretcher plan, int xDest, int yDest) {
+  // The background and lines gathered so far, then the bitmap over them,
+  // row by row.
+  const int shown = plan.ShownSourceRows();
+  if (pass_.full()) Flush();
+  pass_.Stretch(std::move(plan), xDest + gather_->origin.x(), yDest + gather_->origin.y());
+  Flush();
+  return shown;
+}
+
+int PainterDeviceContext::StretchAsOneImage(const DibStretcher& plan, int xDest, int yDest) {
+  // Printers and other vector devices: one image for the whole bitmap, so
+  // that no seams appear between bands.
+  const PixelRect& v = plan.visible();
+  const std::size_t rowBytes = static_cast<std::size_t>(plan.visibleWidth()) * 4;
+  QImage image(plan.visibleWidth(), v.bottom - v.top, StretchFormat(plan));
+  if (image.isNull()) return 0;
+  image.fill(0u);
+  int drawn = 0;
+  for (int dy = v.top; dy < v.bottom;) {
+    const int run = std::min(plan.RowRun(dy), v.bottom - dy);
+    if (plan.SourceRow(dy) >= 0) {
+      auto* first = reinterpret_cast<std::uint32_t*>(image.scanLine(dy - v.top));
+      plan.ExpandRow(dy, first);
+      for (int r = 1; r < run; ++r) std::memcpy(image.scanLine(dy - v.top + r), first, rowBytes);
+      ++drawn;
+    }
+    dy += run;
+  }
+  if (drawn > 0) painter_.drawImage(QPoint(xDest + v.left, yDest + v.top), image);
+  return drawn;
+}
+
+int PainterDeviceContext::StretchIntoTarget(const DibStretcher& plan, const DirectTarget& direct,
+                                            int xDest, int yDest) {
+  // Each source row expanded straight into the image's rows, the rows that
+  // repeat it copied from the first: no image of our own in between.
+  QImage& image = *direct.image;
+  // isDetached() above: these are the very pixels the engine paints.
+  const PixelTarget pixels{const_cast<std::uint8_t*>(image.constBits()), image.bytesPerLine(), image.width(),
+                           image.height()};
+  for (const QRect& r : direct.clip) {
+    plan.DrawInto(pixels, xDest + direct.origin.x(), yDest + direct.origin.y(),
+                  PixelRect{r.left(), r.top(), r.right() + 1, r.bottom() + 1});
+  }
+  return plan.ShownSourceRows();
+}
+
+int PainterDeviceContext::StretchInBands(const DibStretcher& plan, int xDest, int yDest) {
   // Other raster devices (a pixmap, another pixel format, a painter that
   // scales or blends): one band of identical rows per source row, expanded
   // once and copied, then drawn unscaled.
+  const PixelRect& v = plan.visible();
+  const int width = plan.visibleWidth();
+  const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
   QImage band;
   int drawn = 0;
   for (int dy = v.top; dy < v.bottom;) {
-    const int run = std::min(plan->RowRun(dy), v.bottom - dy);
-    if (plan->SourceRow(dy) >= 0) {
+    const int run = std::min(plan.RowRun(dy), v.bottom - dy);
+    if (plan.SourceRow(dy) >= 0) {
       if (band.height() < run) {
-        band = QImage(width, run, format);
+        band = QImage(width, run, StretchFormat(plan));
         if (band.isNull()) return drawn;
       }
       auto* first = reinterpret_cast<std::uint32_t*>(band.scanLine(0));
-      plan->ExpandRow(dy, first);
+      plan.ExpandRow(dy, first);
       for (int r = 1; r < run; ++r) std::memcpy(band.scanLine(r), first, rowBytes);
       painter_.drawImage(QPoint(xDest + v.left, yDest + dy), band, QRect(0, 0, width, run));
       ++drawn;

@@ -72,6 +72,14 @@ class PainterDeviceContext final : public DeviceContext {
   // Adds a rectangle (device coordinates) to the pass, running the pass
   // first when it can take no more.
   void GatherFill(const QRect& area, std::uint32_t pixel);
+  // The ways StretchDIBits draws a planned bitmap, by what the painter paints
+  // on: gathered into the pass, as one image (vector devices), straight
+  // into the raster engine's image, or in bands of repeated rows. Each
+  // returns the number of source rows drawn.
+  int StretchGathered(DibStretcher plan, int xDest, int yDest);
+  int StretchAsOneImage(const DibStretcher& plan, int xDest, int yDest);
+  int StretchIntoTarget(const DibStretcher& plan, const DirectTarget& direct, int xDest, int yDest);
+  int StretchInBands(const DibStretcher& plan, int xDest, int yDest);
 
   QPainter& painter_;
   std::optional<DirectTarget> gather_;
