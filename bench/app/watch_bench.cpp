@@ -10,15 +10,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/vobix_viewer_app.h"
+#include "bench/common/measure.h"
 #include "platform/dl_library_loader.h"
 #include "platform/message_sink.h"
 #include "platform/profile_store.h"
@@ -62,13 +63,21 @@ struct WatchedFile {
   }
 };
 
-void BM_WatchingIdleCallUnchangedFile(benchmark::State& state) {
-  WatchedFile file;
-  RegFileRegistry registry({});
+// The application object over the given settings files, with no profile
+// and no messages shown.
+struct BenchApp {
+  explicit BenchApp(std::vector<std::string> regFiles = {}) : registry(std::move(regFiles)) {}
+  RegFileRegistry registry;
   NullProfileStore profile;
   DlLibraryLoader loader;
   NullMessageSink messages;
-  CVobixViewerApp app(AppPlatform{registry, profile, loader, messages});
+  CVobixViewerApp app{AppPlatform{registry, profile, loader, messages}};
+};
+
+void BM_WatchingIdleCallUnchangedFile(benchmark::State& state) {
+  WatchedFile file;
+  BenchApp fixture;
+  CVobixViewerApp& app = fixture.app;
   app.SetCurrentFile(file.path);
   const unsigned long long beforeLoad = g_news;
   app.ReloadNotes();
@@ -99,11 +108,8 @@ void BM_IdleCallWithoutNoteFile(benchmark::State& state) {
                      "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tarnwick\\Vobix!]\n"
                      "\"LastSyncPath\"=\"\"\n\"VobixDirectory\"=\"Vobix\"\n"
                      "\"VobixFile\"=\"VobixDB.pdb\"\n");
-  RegFileRegistry registry({reg});
-  NullProfileStore profile;
-  DlLibraryLoader loader;
-  NullMessageSink messages;
-  CVobixViewerApp app(AppPlatform{registry, profile, loader, messages});
+  BenchApp fixture({reg});
+  CVobixViewerApp& app = fixture.app;
   for (auto _ : state) {
     benchmark::DoNotOptimize(app.OnIdle(1));
   }
@@ -115,11 +121,8 @@ BENCHMARK(BM_IdleCallWithoutNoteFile);
 // both sides see the same machine load; the counters give the medians.
 void BM_IdleCallAgainstOpenFstatClose(benchmark::State& state) {
   WatchedFile file;
-  RegFileRegistry registry({});
-  NullProfileStore profile;
-  DlLibraryLoader loader;
-  NullMessageSink messages;
-  CVobixViewerApp app(AppPlatform{registry, profile, loader, messages});
+  BenchApp fixture;
+  CVobixViewerApp& app = fixture.app;
   app.SetCurrentFile(file.path);
   app.ReloadNotes();
   if (app.NoteCount() != 20) state.SkipWithError("fixture did not load");
@@ -141,13 +144,9 @@ void BM_IdleCallAgainstOpenFstatClose(benchmark::State& state) {
     openNs.push_back(std::chrono::duration<double, std::nano>(t2 - t1).count() / kCalls);
     ratios.push_back(idleNs.back() / openNs.back());
   }
-  auto median = [](std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
-  };
-  state.counters["idle_ns"] = median(idleNs);
-  state.counters["open_fstat_close_ns"] = median(openNs);
-  state.counters["median_ratio"] = median(ratios);
+  state.counters["idle_ns"] = bench::Median(idleNs);
+  state.counters["open_fstat_close_ns"] = bench::Median(openNs);
+  state.counters["median_ratio"] = bench::Median(ratios);
   app.ExitInstance(0);
 }
 BENCHMARK(BM_IdleCallAgainstOpenFstatClose)->Iterations(41)->Unit(benchmark::kMillisecond);
@@ -175,11 +174,8 @@ void BM_EnumerateHundredThousandUsers(benchmark::State& state) {
                      "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tarnwick\\Vobix!]\n"
                      "\"LastSyncPath\"=\"\"\n\"VobixDirectory\"=\"Vobix\"\n"
                      "\"VobixFile\"=\"VobixDB.pdb\"\n");
-  RegFileRegistry registry({dir / "HKEY_LOCAL_MACHINE.reg"});
-  NullProfileStore profile;
-  DlLibraryLoader loader;
-  NullMessageSink messages;
-  CVobixViewerApp app(AppPlatform{registry, profile, loader, messages});
+  BenchApp fixture({dir / "HKEY_LOCAL_MACHINE.reg"});
+  CVobixViewerApp& app = fixture.app;
   if (!app.FindSyncLocation()) state.SkipWithError("no sync location");
   for (auto _ : state) {
     app.RemoveAllUsers();

@@ -13,16 +13,13 @@
 // and the peak resident memory growth of one load.
 
 #include <fcntl.h>
-#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -31,6 +28,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/common/measure.h"
 #include "notedb/vobix_database.h"
 #include "platform/file_time.h"
 #include "platform/message_sink.h"
@@ -41,6 +39,9 @@ namespace {
 namespace fs = std::filesystem;
 using namespace vobix::writer;
 using Clock = std::chrono::steady_clock;
+using vobix::bench::Median;
+using vobix::bench::ResetPeakRss;
+using vobix::bench::StatusKb;
 
 bool makeDatabase(const fs::path& path, int notes, int depth, bool compressed) {
   // A handful of different pictures, used in turn.
@@ -98,30 +99,6 @@ std::size_t readWholeFile(const std::string& path) {
   return got;
 }
 
-long statusKb(const char* field) {
-  std::ifstream status("/proc/self/status");
-  const std::string prefix = std::string(field) + ":";
-  for (std::string line; std::getline(status, line);) {
-    if (line.rfind(prefix, 0) == 0) return std::strtol(line.c_str() + prefix.size(), nullptr, 10);
-  }
-  return 0;
-}
-
-// Resets the peak resident set to the current size (writing 5 to clear_refs).
-bool resetPeakRss() {
-  malloc_trim(0);
-  std::ofstream clear("/proc/self/clear_refs");
-  clear << "5";
-  return static_cast<bool>(clear);
-}
-
-double median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  const std::size_t n = v.size();
-  return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 void loadVsRead(benchmark::State& state, const std::string& path, int notes) {
@@ -137,8 +114,8 @@ void loadVsRead(benchmark::State& state, const std::string& path, int notes) {
     const auto t1 = Clock::now();
     const std::size_t read = readWholeFile(path);
     const auto t2 = Clock::now();
-    const bool measure = growthKb < 0 && resetPeakRss();
-    const long before = measure ? statusKb("VmRSS") : 0;
+    const bool measure = growthKb < 0 && ResetPeakRss();
+    const long before = measure ? StatusKb("VmRSS") : 0;
     const auto t3 = Clock::now();
     bool loaded = false;
     std::size_t count = 0;
@@ -150,7 +127,7 @@ void loadVsRead(benchmark::State& state, const std::string& path, int notes) {
       benchmark::DoNotOptimize(db.m_notes.data());
     }
     const auto t4 = Clock::now();
-    if (measure) growthKb = statusKb("VmHWM") - before;
+    if (measure) growthKb = StatusKb("VmHWM") - before;
     if (streamed != size || read != size || !loaded || count != static_cast<std::size_t>(notes)) {
       state.SkipWithError("the file did not read or load whole");
       break;
@@ -163,9 +140,9 @@ void loadVsRead(benchmark::State& state, const std::string& path, int notes) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
   state.counters["file_MB"] = static_cast<double>(size) / 1e6;
-  state.counters["load_vs_stream"] = median(vsStream);
-  state.counters["load_vs_read"] = median(vsRead);
-  state.counters["load_us_per_note"] = median(loadTimes) * 1e6 / notes;
+  state.counters["load_vs_stream"] = Median(vsStream);
+  state.counters["load_vs_read"] = Median(vsRead);
+  state.counters["load_us_per_note"] = Median(loadTimes) * 1e6 / notes;
   if (growthKb >= 0) state.counters["peak_rss_growth_MB"] = static_cast<double>(growthKb) / 1e3;
 }
 

@@ -11,19 +11,16 @@
 // the resident memory the first parse adds at its peak (the file's bytes are
 // resident before it starts; the parsed values are counted).
 
-#include <malloc.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
+#include "bench/common/measure.h"
 #include "platform/reg_file_registry.h"
 
 namespace {
@@ -73,23 +70,8 @@ std::size_t scanLines(const std::vector<std::uint8_t>& bytes) {
   return lines;
 }
 
-long statusKb(const char* field) {
-  std::ifstream status("/proc/self/status");
-  const std::string prefix = std::string(field) + ":";
-  for (std::string line; std::getline(status, line);) {
-    if (line.rfind(prefix, 0) == 0) return std::strtol(line.c_str() + prefix.size(), nullptr, 10);
-  }
-  return 0;
-}
-
-// Resets the peak resident set to the current size (writing 5 to clear_refs).
-bool resetPeakRss() {
-  malloc_trim(0);
-  std::ofstream clear("/proc/self/clear_refs");
-  clear << "5";
-  return static_cast<bool>(clear);
-}
-
+// The upper of the two middle figures for an even count, as this
+// benchmark's figures have always been taken.
 double median(std::vector<double> v) {
   if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
@@ -105,12 +87,12 @@ void parse(benchmark::State& state, std::string (*make)(std::size_t)) {
   long growthKb = -1;
   using Clock = std::chrono::steady_clock;
   for (auto _ : state) {
-    const bool measure = growthKb < 0 && resetPeakRss();
-    const long before = measure ? statusKb("VmRSS") : 0;
+    const bool measure = growthKb < 0 && vobix::bench::ResetPeakRss();
+    const long before = measure ? vobix::bench::StatusKb("VmRSS") : 0;
     const auto t0 = Clock::now();
     const auto key = vobix::ParseRegFileKey(bytes, kKey);
     const auto t1 = Clock::now();
-    if (measure) growthKb = statusKb("VmHWM") - before;
+    if (measure) growthKb = vobix::bench::StatusKb("VmHWM") - before;
     benchmark::DoNotOptimize(scanLines(bytes));
     const auto t2 = Clock::now();
     if (!key) {

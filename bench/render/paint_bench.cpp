@@ -38,10 +38,11 @@ namespace {
 
 using namespace vobix;
 using vobix::bench::kPaintSizes;
-using vobix::bench::Median;
+using vobix::bench::kSides;
+using vobix::bench::RunPaintRounds;
+using vobix::bench::Side;
+using enum vobix::bench::Side;
 
-enum Side { kFill, kPaint, kDrawImage, kSides };
-constexpr std::array<const char*, kSides> kSideNames = {"fill", "paint", "drawImage"};
 const QColor kBackground(Qt::white);
 
 void PaintSide(Side side, QImage& target, CVobixNote& note, const QImage& indexed) {
@@ -94,41 +95,11 @@ void BM_RendererPaint(benchmark::State& state) {
     }
   }
 
-  std::array<std::array<std::vector<double>, kSides>, kPaintSizes.size()> times;
-  std::array<std::vector<double>, kPaintSizes.size()> paintPerFill, drawImagePerPaint;
-  std::vector<double> paintGrowth, fillGrowth;
-  constexpr int kTargets = static_cast<int>(kPaintSizes.size()) * kSides;
-  int round = 0;
-  for (auto _ : state) {
-    std::array<std::array<double, kSides>, kPaintSizes.size()> t{};
-    for (int k = 0; k < kTargets; ++k) {
-      const int i = (round + k) % kTargets;
-      const auto s = static_cast<std::size_t>(i / kSides);
-      const auto side = static_cast<std::size_t>(i % kSides);
-      const auto start = std::chrono::steady_clock::now();
-      PaintSide(static_cast<Side>(side), targets[s][side], note, indexed);
-      t[s][side] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    }
-    ++round;
-    state.SetIterationTime(t[1][kPaint]);
-    for (std::size_t s = 0; s < kPaintSizes.size(); ++s) {
-      for (std::size_t side = 0; side < kSides; ++side) times[s][side].push_back(t[s][side]);
-      paintPerFill[s].push_back(t[s][kPaint] / t[s][kFill]);
-      drawImagePerPaint[s].push_back(t[s][kDrawImage] / t[s][kPaint]);
-    }
-    paintGrowth.push_back(t[1][kPaint] / t[0][kPaint]);
-    fillGrowth.push_back(t[1][kFill] / t[0][kFill]);
-  }
-  for (std::size_t s = 0; s < kPaintSizes.size(); ++s) {
-    const std::string size = kPaintSizes[s].name;
-    for (std::size_t side = 0; side < kSides; ++side) {
-      state.counters[size + "_" + kSideNames[side] + "_ms"] = Median(times[s][side]) * 1e3;
-    }
-    state.counters[size + "_paint/fill"] = Median(paintPerFill[s]);
-    state.counters[size + "_drawImage/paint"] = Median(drawImagePerPaint[s]);
-  }
-  state.counters["paint_4K/1080p"] = Median(paintGrowth);
-  state.counters["fill_4K/1080p"] = Median(fillGrowth);
+  RunPaintRounds(state, [&](std::size_t s, Side side) {
+    const auto start = std::chrono::steady_clock::now();
+    PaintSide(side, targets[s][side], note, indexed);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  });
 }
 
 BENCHMARK(BM_RendererPaint)

@@ -29,6 +29,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/common/measure.h"
 #include "bitmap/vobix_bitmap.h"
 #include "notedb/vobix_database.h"
 #include "platform/message_sink.h"
@@ -39,6 +40,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace vobix::writer;
+using vobix::bench::Median;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kNotes = 5000;
@@ -80,12 +82,6 @@ bool writeFiles(const fs::path& folder, const std::vector<Bytes>& files, bool sy
     if (close(fd) != 0 || !ok) return false;
   }
   return !sync || syncFolder(folder);
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const std::size_t n = v.size();
-  return n == 0 ? 0 : n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 struct Paths {
@@ -146,9 +142,9 @@ void exportVsWrite(benchmark::State& state, const Paths& paths, bool sync) {
     state.ResumeTiming();
   }
   std::fclose(devNull);
-  state.counters["export_ms"] = median(exportMs);
-  state.counters["write_ms"] = median(writeMs);
-  state.counters["ratio_median"] = median(ratios);
+  state.counters["export_ms"] = Median(exportMs);
+  state.counters["write_ms"] = Median(writeMs);
+  state.counters["ratio_median"] = Median(ratios);
   state.counters["ratio_min"] = ratios.empty() ? 0 : *std::min_element(ratios.begin(), ratios.end());
   state.counters["ratio_max"] = ratios.empty() ? 0 : *std::max_element(ratios.begin(), ratios.end());
 }

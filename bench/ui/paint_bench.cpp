@@ -49,7 +49,10 @@ namespace {
 
 using namespace vobix;
 using vobix::bench::kPaintSizes;
-using vobix::bench::Median;
+using vobix::bench::kSides;
+using vobix::bench::RunPaintRounds;
+using vobix::bench::Side;
+using enum vobix::bench::Side;
 
 // The application object with one note of one 160 x 124 bitmap, found and
 // current, as after a load.
@@ -119,9 +122,6 @@ double RepaintSeconds(QWidget& widget) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-enum Side { kFill, kPaint, kDrawImage, kSides };
-constexpr std::array<const char*, kSides> kSideNames = {"fill", "paint", "drawImage"};
-
 void BM_ViewPaint(benchmark::State& state) {
   OneNoteApp note(static_cast<int>(state.range(0)));
   const CVobixBitmap* bitmap = note.bitmap();
@@ -154,39 +154,7 @@ void BM_ViewPaint(benchmark::State& state) {
     return;
   }
 
-  std::array<std::array<std::vector<double>, kSides>, kPaintSizes.size()> times;
-  std::array<std::vector<double>, kPaintSizes.size()> paintPerFill, drawImagePerPaint;
-  std::vector<double> paintGrowth, fillGrowth;
-  constexpr int kWindows = static_cast<int>(kPaintSizes.size()) * kSides;
-  int round = 0;
-  for (auto _ : state) {
-    std::array<std::array<double, kSides>, kPaintSizes.size()> t{};
-    for (int k = 0; k < kWindows; ++k) {
-      const int i = (round + k) % kWindows;
-      t[static_cast<std::size_t>(i / kSides)][static_cast<std::size_t>(i % kSides)] =
-          RepaintSeconds(*windows[static_cast<std::size_t>(i / kSides)][static_cast<std::size_t>(i % kSides)]);
-    }
-    ++round;
-    state.SetIterationTime(t[1][kPaint]);
-    for (std::size_t s = 0; s < kPaintSizes.size(); ++s) {
-      for (int side = 0; side < kSides; ++side) times[s][static_cast<std::size_t>(side)].push_back(t[s][static_cast<std::size_t>(side)]);
-      paintPerFill[s].push_back(t[s][kPaint] / t[s][kFill]);
-      drawImagePerPaint[s].push_back(t[s][kDrawImage] / t[s][kPaint]);
-    }
-    paintGrowth.push_back(t[1][kPaint] / t[0][kPaint]);
-    fillGrowth.push_back(t[1][kFill] / t[0][kFill]);
-  }
-  for (std::size_t s = 0; s < kPaintSizes.size(); ++s) {
-    const std::string size = kPaintSizes[s].name;
-    for (int side = 0; side < kSides; ++side) {
-      state.counters[size + "_" + kSideNames[static_cast<std::size_t>(side)] + "_ms"] =
-          Median(times[s][static_cast<std::size_t>(side)]) * 1e3;
-    }
-    state.counters[size + "_paint/fill"] = Median(paintPerFill[s]);
-    state.counters[size + "_drawImage/paint"] = Median(drawImagePerPaint[s]);
-  }
-  state.counters["paint_4K/1080p"] = Median(paintGrowth);
-  state.counters["fill_4K/1080p"] = Median(fillGrowth);
+  RunPaintRounds(state, [&](std::size_t s, Side side) { return RepaintSeconds(*windows[s][side]); });
 }
 
 BENCHMARK(BM_ViewPaint)

@@ -13,7 +13,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -24,6 +23,7 @@
 #include <vector>
 
 #include "app/vobix_viewer_app.h"
+#include "bench/common/measure.h"
 #include "platform/dl_library_loader.h"
 #include "platform/message_sink.h"
 #include "platform/profile_store.h"
@@ -38,12 +38,6 @@ namespace fs = std::filesystem;
 using namespace vobix;
 
 constexpr int kNotes = 5000;
-
-class DefaultsProfile final : public ProfileStore {
- public:
-  int GetProfileInt(std::string_view, std::string_view, int defaultValue) override { return defaultValue; }
-  bool WriteProfileInt(std::string_view, std::string_view, int) override { return true; }
-};
 
 // The machine: a registry file, the viewer's home with the stand-in library
 // and one user with a 5,000-note file. Made once per run.
@@ -94,7 +88,7 @@ void BM_StartupToFirstNote(benchmark::State& state) {
   }
   for (auto _ : state) {
     RegFileRegistry registry({(m.root / "registry.reg").string()});
-    DefaultsProfile profile;
+    NullProfileStore profile;
     DlLibraryLoader loader;
     CollectingMessageSink messages;
     CVobixViewerApp app(AppPlatform{registry, profile, loader, messages});
@@ -119,7 +113,7 @@ void BM_LoadPlusEmptyWindow(benchmark::State& state) {
     FILETIME ft;
     db.Load(m.noteFile, &ft, messages);
     RegFileRegistry registry({(m.root / "missing.reg").string()});
-    DefaultsProfile profile;
+    NullProfileStore profile;
     DlLibraryLoader loader;
     CVobixViewerApp app(AppPlatform{registry, profile, loader, messages});
     {
@@ -179,13 +173,6 @@ double RunInChild(const char* name, int argc, char** argv) {
   return time;
 }
 
-double Median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  const std::size_t n = v.size();
-  return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
 }  // namespace
 
 // VOBIX_STARTUP_ROUNDS sets the number of rounds (7 by default).
@@ -209,7 +196,7 @@ int main(int argc, char** argv) {
                 startup, base, startup / base);
     std::fflush(stdout);
   }
-  std::printf("BM_StartupToFirstNote / BM_LoadPlusEmptyWindow = %.3f (median of %d rounds)\n", Median(ratios),
+  std::printf("BM_StartupToFirstNote / BM_LoadPlusEmptyWindow = %.3f (median of %d rounds)\n", vobix::bench::Median(ratios),
               rounds);
   return 0;
 }
