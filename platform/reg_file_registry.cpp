@@ -215,23 +215,23 @@ std::optional<std::vector<std::uint8_t>> ParseHexData(std::string_view rest, boo
   return bytes;
 }
 
+using ValueData = std::optional<std::vector<std::uint8_t>>;  // nothing: remove the value
+
+// The data of a sound value, or nothing.
+std::optional<ValueData> SoundData(std::optional<std::vector<std::uint8_t>> bytes) {
+  if (!bytes) return std::nullopt;
+  return std::optional<ValueData>{std::in_place, std::move(*bytes)};
+}
+
 // Data of one value line, after the '='. Nothing when it is not sound; an
 // empty optional inside for "-" (remove the value).
-std::optional<std::optional<std::vector<std::uint8_t>>> ParseData(std::string_view data,
-                                                                  bool unicodeFile) {
-  using Result = std::optional<std::optional<std::vector<std::uint8_t>>>;
+std::optional<ValueData> ParseData(std::string_view data, bool unicodeFile) {
   data = Trim(data);
-  if (data == "-") return Result{std::in_place, std::nullopt};
-  std::optional<std::vector<std::uint8_t>> bytes;
-  if (!data.empty() && data.front() == '"') {
-    bytes = ParseStringData(data);
-  } else if (IStartsWith(data, "dword:")) {
-    bytes = ParseDwordData(data.substr(6));
-  } else if (IStartsWith(data, "hex")) {
-    bytes = ParseHexData(data.substr(3), unicodeFile);
-  }
-  if (!bytes) return std::nullopt;
-  return Result{std::in_place, std::move(*bytes)};
+  if (data == "-") return std::optional<ValueData>{std::in_place, std::nullopt};
+  if (!data.empty() && data.front() == '"') return SoundData(ParseStringData(data));
+  if (IStartsWith(data, "dword:")) return SoundData(ParseDwordData(data.substr(6)));
+  if (IStartsWith(data, "hex")) return SoundData(ParseHexData(data.substr(3), unicodeFile));
+  return std::nullopt;
 }
 
 // The values of the key as importing its value lines one after the other
