@@ -29,6 +29,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/common/measure.h"
+#include "bench/common/note_files.h"
 #include "notedb/vobix_database.h"
 #include "platform/file_time.h"
 #include "platform/message_sink.h"
@@ -51,16 +52,7 @@ bool makeDatabase(const fs::path& path, int notes, int depth, bool compressed) {
     options.compressed = compressed;
     bodies.push_back(Body().pen(1).picture(TestPicture(160, 124, depth, seed), options).bytes());
   }
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return false;
-  bool ok = true;
-  const Bytes leading = NoteDb().bytes();
-  ok = std::fwrite(leading.data(), 1, leading.size(), file) == leading.size();
-  for (int i = 0; ok && i < notes; ++i) {
-    const Bytes record = Record(1000 + i).body(bodies[static_cast<std::size_t>(i) % bodies.size()]).bytes();
-    ok = std::fwrite(record.data(), 1, record.size(), file) == record.size();
-  }
-  return std::fclose(file) == 0 && ok;
+  return vobix::bench::WriteNoteFile(path, bodies, notes);
 }
 
 // cat's way: the whole file through one 128 KiB buffer.
@@ -150,12 +142,12 @@ void loadVsRead(benchmark::State& state, const std::string& path, int notes) {
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  std::string pattern = (fs::temp_directory_path() / "vobix-load-bench-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) {
+  const auto folder = vobix::bench::MakeTempFolder("vobix-load-bench");
+  if (!folder) {
     std::fprintf(stderr, "cannot make a temporary folder\n");
     return 1;
   }
-  const fs::path dir = pattern;
+  const fs::path dir = *folder;
   struct File {
     const char* name;
     int notes;

@@ -17,6 +17,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "bench/common/note_files.h"
 #include "tools/notedb_writer/notedb_writer.h"
 
 namespace {
@@ -61,19 +62,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < expanding; ++i) body.bitmap(0, 0, 160, 124, 8, bomb);
     bodies.push_back(body.bytes());
   }
-  std::FILE* file = std::fopen(out.c_str(), "wb");
-  if (file == nullptr) {
-    std::perror(out.c_str());
-    return 1;
-  }
-  bool ok = true;
-  const Bytes leading = NoteDb().bytes();
-  ok = std::fwrite(leading.data(), 1, leading.size(), file) == leading.size();
-  for (int i = 0; ok && i < notes; ++i) {
-    const Bytes record = Record(1000 + i).body(bodies[static_cast<std::size_t>(i) % bodies.size()]).bytes();
-    ok = std::fwrite(record.data(), 1, record.size(), file) == record.size();
-  }
-  if (std::fclose(file) != 0 || !ok) {
+  if (!vobix::bench::WriteNoteFile(out, bodies, notes)) {
     std::fprintf(stderr, "%s: cannot write\n", out.c_str());
     return 1;
   }

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "bench/common/paint_sides.h"
+#include "bench/common/qt_main.h"
 #include "notedb/vobix_database.h"
 #include "platform/message_sink.h"
 #include "render/painter_device_context.h"
@@ -112,11 +113,4 @@ BENCHMARK(BM_RendererPaint)
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  QGuiApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return vobix::bench::RunQtBenchmarks<QGuiApplication>(argc, argv); }

@@ -30,6 +30,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/common/measure.h"
+#include "bench/common/note_files.h"
 #include "bitmap/vobix_bitmap.h"
 #include "notedb/vobix_database.h"
 #include "platform/message_sink.h"
@@ -153,12 +154,12 @@ void exportVsWrite(benchmark::State& state, const Paths& paths, bool sync) {
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  std::string pattern = (fs::temp_directory_path() / "vobix-export-bench-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) {
+  const auto folder = vobix::bench::MakeTempFolder("vobix-export-bench");
+  if (!folder) {
     std::fprintf(stderr, "cannot make a temporary folder\n");
     return 1;
   }
-  const fs::path dir = pattern;
+  const fs::path dir = *folder;
   static Paths plain8{dir, (dir / "plain8.dat").string()};
   static Paths rle1{dir, (dir / "rle1.dat").string()};
   if (!makeDatabase(plain8.database, 8, false) || !makeDatabase(rle1.database, 1, true)) {

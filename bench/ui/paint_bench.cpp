@@ -36,6 +36,7 @@
 
 #include "app/vobix_viewer_app.h"
 #include "bench/common/paint_sides.h"
+#include "bench/common/qt_main.h"
 #include "platform/dl_library_loader.h"
 #include "platform/message_sink.h"
 #include "platform/profile_store.h"
@@ -167,11 +168,4 @@ BENCHMARK(BM_ViewPaint)
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return vobix::bench::RunQtBenchmarks<QApplication>(argc, argv); }
