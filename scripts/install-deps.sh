@@ -12,7 +12,7 @@ packages=(
   xvfb xauth xdotool xclip x11-apps
   poppler-utils imagemagick
   librsvg2-bin desktop-file-utils appstream file
-  libspng-dev python3-gi gir1.2-gdkpixbuf-2.0
+  libspng-dev libcairo2-dev python3-gi gir1.2-gdkpixbuf-2.0
   netpbm
 )
 

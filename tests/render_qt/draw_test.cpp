@@ -17,6 +17,7 @@
 #include "notedb/vobix_database.h"
 #include "platform/message_sink.h"
 #include "render/painter_device_context.h"
+#include "render/pixel_device_context.h"
 #include "tools/notedb_writer/notedb_writer.h"
 
 namespace vobix {
@@ -250,6 +251,43 @@ TEST(Draw, GatheredWritesLeaveTheSamePixels) {
             for (int py = 0; py < want.height(); ++py)
               for (int px = 0; px < want.width(); ++px) ASSERT_EQ(got.pixel(px, py), want.pixel(px, py)) << px << "," << py;
           }
+        }
+      }
+    }
+  }
+}
+
+// The device context over plain memory (the PDF's pictures) and the one
+// over QPainter (the view, Print) draw the same pixels: the ring, the blocks,
+// bitmaps of every depth and size, in order, and what lies outside them.
+TEST(Draw, MemoryContextDrawsWhatThePainterDraws) {
+  const std::vector<w::Rgb> ownColours = {{200, 10, 10}, {10, 200, 10}, {10, 10, 200}, {90, 90, 0}};
+  struct Case {
+    const char* what;
+    w::Body body;
+  };
+  const std::vector<Case> cases = {
+      {"1 bit", w::Body().picture(w::TestPicture(160, 124, 1, 1))},
+      {"2 bit, compressed", w::Body().picture(w::TestPicture(160, 124, 2, 2), w::PayloadOptions().compress())},
+      {"4 bit, own colours", w::Body().picture(w::TestPicture(160, 124, 4, 3), w::PayloadOptions().table(ownColours))},
+      {"8 bit", w::Body().picture(w::TestPicture(160, 124, 8, 4))},
+      {"smaller, then larger over it",
+       w::Body().picture(w::TestPicture(170, 130, 8, 5)).picture(w::TestPicture(40, 30, 4, 6))},
+      {"no bitmap", w::Body().line(1, 2, 30, 40)},
+  };
+  for (const Case& c : cases) {
+    OneNote one(c.body);
+    for (int s : {1, 3}) {
+      SCOPED_TRACE(testing::Message() << c.what << " at scale " << s);
+      const NoteImage memory = DrawNoteImage(one.note(), s, kWhite);
+      QImage painted = Canvas(160 * s + 2, 124 * s + 2);
+      DrawInto(painted, one.note(), 1, 1, s);
+      ASSERT_EQ(memory.width, painted.width());
+      ASSERT_EQ(memory.height, painted.height());
+      for (int y = 0; y < memory.height; ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(painted.constScanLine(y));
+        for (int x = 0; x < memory.width; ++x) {
+          ASSERT_EQ(memory.pixels[static_cast<std::size_t>(y * memory.width + x)], row[x]) << x << "," << y;
         }
       }
     }

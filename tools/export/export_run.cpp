@@ -21,6 +21,7 @@
 #include "platform/careful_save.h"
 #include "platform/message_sink.h"
 #include "tools/export/export_json.h"
+#include "tools/export/export_pdf.h"
 #include "tools/export/terminal_text.h"
 
 namespace vobix {
@@ -333,6 +334,53 @@ int WriteFolder(const CVobixDatabase& db, const ExportOptions& options, std::FIL
   return tally.status;
 }
 
+// Why the PDF was not written, as the folder export says it of a file.
+std::string PdfFailureReason(const PdfExportOutcome& outcome, const std::string& path) {
+  if (outcome.status == PdfExportOutcome::Status::kPdfFailed) return "the PDF could not be made";
+  const int error = outcome.save.status == SaveResult::Status::kCannotCreate ? WhyNotWritable(path)
+                                                                             : WhyNotWritten(outcome.error, outcome.size);
+  return error > 0 ? reasonText(error) : "not a regular file";
+}
+
+// One PDF of every note at options.outputFolder, its folder made when missing.
+int WritePdfFile(const CVobixDatabase& db, const ExportOptions& options, std::FILE* out, Console& console) {
+  const std::string& path = options.outputFolder;
+  const std::size_t slash = path.rfind('/');
+  std::vector<std::string> created;
+  int error = 0;
+  if (slash != std::string::npos && slash > 0 && !MakeFolders(path.substr(0, slash), &created, &error)) {
+    console.Reason(path.substr(0, slash), reasonText(error));
+    return kExitWriteFailed;
+  }
+  PdfExportJob job;
+  job.path = path;
+  job.title = FileNameOf(options.noteFile);
+  job.paper = options.paper;
+  job.progress = [&console](std::size_t done, std::size_t total) { console.Progress(done, total); };
+  job.stopRequested = [] { return g_stopSignal.load() != 0; };
+  const PdfExportOutcome outcome = WriteNotesPdf(db, job);
+  const bool written = outcome.status == PdfExportOutcome::Status::kWritten;
+  if (written) {
+    std::fputs(path.c_str(), out);
+    std::fputc('\n', out);
+    std::fflush(out);
+  } else {
+    RemoveFolders(created);
+    if (outcome.status != PdfExportOutcome::Status::kStopped) console.Reason(path, PdfFailureReason(outcome, path));
+  }
+  const int signal = g_stopSignal.load();
+  Tally tally;
+  tally.written = written ? 1 : 0;
+  tally.failed = written || signal != 0 ? 0 : 1;
+  if (!options.quiet) {
+    console.Say(SummaryOf(db.m_notes.size(), tally, signal));
+  } else {
+    console.ClearProgress();
+  }
+  if (signal != 0) return 128 + signal;
+  return written ? kExitOk : kExitWriteFailed;
+}
+
 }  // namespace
 
 std::string ExportFileName(std::size_t note, std::size_t bitmap, bool allBitmaps,
@@ -372,6 +420,7 @@ int RunExport(const ExportOptions& options, std::FILE* out, std::FILE* err) {
     return kExitNoNotes;
   }
   if (options.json) return kExitOk;
+  if (options.pdf) return WritePdfFile(db, options, out, console);
   return WriteFolder(db, options, out, console);
 }
 

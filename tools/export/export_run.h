@@ -4,6 +4,7 @@
 #include <string>
 
 #include "bitmap/export_image.h"
+#include "platform/paper_size.h"
 
 // What vobix-export does once its command line is read: load the note file as
 // the viewer does, then print it as JSON or write its bitmaps into a folder.
@@ -20,11 +21,13 @@ inline constexpr int kExitInterrupted = 130; // stopped by a signal between two 
 
 struct ExportOptions {
   std::string noteFile;
-  std::string outputFolder;  // empty with json
+  std::string outputFolder;  // empty with json; with pdf the PDF file to write
   bool json = false;
   ExportFormat format = ExportFormat::kBmp;
   int scale = 1;
   bool allBitmaps = false;
+  bool pdf = false;             // one PDF of every note instead of a file per bitmap
+  PaperSize paper = PaperSize::kA4;  // the PDF's paper
   bool quiet = false;           // no summary and no progress display
   bool progress = false;        // a progress display is wanted (standard error is a terminal)
   bool syncAtEnd = true;        // flush the written files to the disk once, at the end

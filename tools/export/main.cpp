@@ -11,6 +11,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "platform/paper_size.h"
 #include "tools/export/export_run.h"
 #include "tools/export/terminal_text.h"
 
@@ -24,11 +25,14 @@ constexpr const char* kUsage =
     "Usage: vobix-export --json NOTEDB\n"
     "       vobix-export NOTEDB OUTDIR\n"
     "       vobix-export [--format bmp|png] [--scale N] [--all-bitmaps] [--quiet] NOTEDB OUTDIR\n"
+    "       vobix-export --format pdf [--page a4|letter] [--quiet] NOTEDB OUT.pdf\n"
     "       vobix-export --help | --version\n\n";
 
 constexpr const char* kFooter =
     "Files are named OUTDIR/Vobix!_<n>.<ext> (n counts notes from 1), with\n"
     "--all-bitmaps OUTDIR/Vobix!_<n>_<k>.<ext> (k counts a note's bitmaps from 1).\n"
+    "With --format pdf every note is one page of OUT.pdf, in file order, on the\n"
+    "locale's paper (PAPERSIZE, paperconf's files, LC_PAPER) unless --page says.\n"
     "Each path written goes to standard output; messages, the reasons for\n"
     "failures and a closing summary go to standard error, and on a terminal a\n"
     "progress line shows while a long job runs.\n\n"
@@ -54,10 +58,15 @@ void InstallSignalHandlers() {
 }
 
 // The command line's options, read into `options`, `format` and `version`.
-void AddOptions(CLI::App& app, vobix::ExportOptions& options, std::string& format, bool& version) {
+void AddOptions(CLI::App& app, vobix::ExportOptions& options, std::string& format, std::string& page,
+                bool& version) {
   app.add_flag("--json", options.json, "Print the notes as one JSON object");
-  app.add_option("--format", format, "File format of the bitmaps: bmp (default, as Save As writes) or png")
-      ->check(CLI::IsMember({"bmp", "png"}));
+  app.add_option("--format", format,
+                 "File format: bmp (default, as Save As writes) or png, a file per note; pdf, one "
+                 "document of every note")
+      ->check(CLI::IsMember({"bmp", "png", "pdf"}));
+  app.add_option("--page", page, "The PDF's paper: a4 or letter (default: the locale's)")
+      ->check(CLI::IsMember({"a4", "letter"}));
   app.add_option("--scale", options.scale,
                  "Enlarge each handheld pixel to an exact N x N block, 1 to 32 (default 1)")
       ->check(CLI::Range(1, vobix::kMaxExportScale));
@@ -66,20 +75,26 @@ void AddOptions(CLI::App& app, vobix::ExportOptions& options, std::string& forma
   app.add_flag("-q,--quiet", options.quiet, "No summary and no progress line");
   app.add_flag("--version", version, "Print the version and exit");
   app.add_option("NOTEDB", options.noteFile, "Note database file");
-  app.add_option("OUTDIR", options.outputFolder, "Folder for the files (made when missing)");
+  app.add_option("OUTDIR", options.outputFolder,
+                 "Folder for the files (made when missing); with --format pdf the PDF file");
   app.footer(kFooter);
 }
 
 // What is wrong with a command line whose options each parsed; empty when
 // nothing is.
-std::string MisuseOf(const vobix::ExportOptions& options, const std::string& format) {
+std::string MisuseOf(const vobix::ExportOptions& options, const std::string& format,
+                     const std::string& page) {
   if (options.noteFile.empty()) return "NOTEDB is required";
-  const bool exportOptions = format != "bmp" || options.scale != 1 || options.allBitmaps;
+  const bool exportOptions = format != "bmp" || options.scale != 1 || options.allBitmaps || !page.empty();
   if (options.json && !options.outputFolder.empty()) return "--json takes no OUTDIR";
   if (options.json && exportOptions) {
     return "--format, --scale and --all-bitmaps go with OUTDIR, not --json";
   }
   if (!options.json && options.outputFolder.empty()) return "OUTDIR is required without --json";
+  if (format == "pdf" && (options.scale != 1 || options.allBitmaps)) {
+    return "--scale and --all-bitmaps do not go with --format pdf";
+  }
+  if (format != "pdf" && !page.empty()) return "--page goes with --format pdf";
   return {};
 }
 
@@ -91,8 +106,9 @@ int main(int argc, char** argv) {
                "vobix-export"};
   vobix::ExportOptions options;
   std::string format = "bmp";
+  std::string page;
   bool version = false;
-  AddOptions(app, options, format, version);
+  AddOptions(app, options, format, page, version);
 
   const auto usageError = [&app](const std::string& what) {
     std::cerr << "vobix-export: " << vobix::EscapeForTerminal(what) << "\n\n"
@@ -112,10 +128,12 @@ int main(int argc, char** argv) {
     std::cout << "vobix-export " << VOBIX_VERSION << '\n';
     return vobix::kExitOk;
   }
-  if (const std::string misuse = MisuseOf(options, format); !misuse.empty()) {
+  if (const std::string misuse = MisuseOf(options, format, page); !misuse.empty()) {
     return usageError(misuse);
   }
   options.format = format == "png" ? vobix::ExportFormat::kPng : vobix::ExportFormat::kBmp;
+  options.pdf = format == "pdf";
+  options.paper = vobix::PaperSizeFromName(page).value_or(vobix::DefaultPaperSize());
   options.progress = ::isatty(STDERR_FILENO) == 1;
   InstallSignalHandlers();
   return vobix::RunExport(options, stdout, stderr);
