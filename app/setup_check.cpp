@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "app/app_strings.h"
+#include "app/outcome_messages.h"
 #include "app/vobix_viewer_app.h"
 #include "notedb/load_status.h"
 #include "platform/instaide/instaide.h"
@@ -159,12 +160,11 @@ bool DescribeNoteFile(const std::string& path, Report& r, const std::string& ind
   if (probe.kind == FileKind::kNotRegular) r.Hint(path + " must be a regular file.");
   if (probe.kind != FileKind::kRegular) return false;
   CVobixDatabase db;
-  CollectingMessageSink said;
-  const LoadResult loaded = db.Load(path, said);
+  const LoadResult loaded = db.Load(path);
   const std::size_t notes = db.m_notes.size();
   r.Line(indent + "  " + std::to_string(notes) + (notes == 1 ? " note" : " notes") + ", load status: " +
          StatusText(loaded.status));
-  for (const std::string& text : said.messages()) r.Line(indent + "  message: " + text);
+  for (const std::string& text : LoadMessages(path, loaded)) r.Line(indent + "  message: " + text);
   return !db.m_notes.empty();
 }
 

@@ -6,6 +6,7 @@
 
 #include "app/app_strings.h"
 #include "app/main_window.h"
+#include "app/outcome_messages.h"
 #include "platform/instaide/instaide.h"
 #include "platform/library_loader.h"
 #include "platform/message_sink.h"
@@ -200,7 +201,8 @@ bool CVobixViewerApp::SelectNoteByRecordId(std::int32_t recordId) {
 void CVobixViewerApp::ReloadNotes() {
   m_database.Clear();
   const std::string path = m_strCurrentFile;
-  const LoadResult loaded = m_database.Load(path, platform_.messages);
+  const LoadResult loaded = m_database.Load(path);
+  ShowLoadMessages(path, loaded, platform_.messages);
   if (loaded.lastWrite) m_ftLastWrite = *loaded.lastWrite;
   SelectNote(loaded.added && NoteCount() > 0 ? 0 : -1);
   // Remember what would not open, so that the watch reports it only when
@@ -214,7 +216,7 @@ void CVobixViewerApp::ReloadNotes() {
 
 bool CVobixViewerApp::ReportLoadStatus() {
   if (m_database.m_nStatus == LOAD_OK) return false;
-  m_database.ShowLoadStatus(platform_.messages);
+  ShowLoadStatus(m_database.m_nStatus, platform_.messages);
   return true;
 }
 
@@ -257,8 +259,7 @@ void CVobixViewerApp::ShowNoteFile(std::string path) {
 bool CVobixViewerApp::ReloadIfStill(const FileProbe& settled) {
   const std::string path = m_strCurrentFile;
   CVobixDatabase fresh;
-  CollectingMessageSink said;
-  const LoadResult loaded = fresh.Load(path, said);
+  const LoadResult loaded = fresh.Load(path);
   const FILETIME lastWrite = loaded.lastWrite.value_or(m_ftLastWrite);
   const FileProbe after = ProbeFile(path);
   const bool opened = settled.kind == FileKind::kRegular;
@@ -268,7 +269,7 @@ bool CVobixViewerApp::ReloadIfStill(const FileProbe& settled) {
   m_database = std::move(fresh);
   m_ftLastWrite = lastWrite;
   m_failedProbe = opened ? FileProbe{} : settled;
-  for (const std::string& text : said.messages()) platform_.messages.Show(text);
+  ShowLoadMessages(path, loaded, platform_.messages);
   SelectNote(loaded.added && NoteCount() > 0 ? 0 : -1);
   return true;
 }

@@ -1,6 +1,5 @@
 // The .bmp file and packed-DIB forms of a converted bitmap, and WriteBmp.
 
-#include <algorithm>
 #include <span>
 #include <string>
 #include <vector>
@@ -8,7 +7,6 @@
 #include "bitmap/export_image.h"
 #include "bitmap/vobix_bitmap.h"
 #include "platform/careful_save.h"
-#include "platform/message_sink.h"
 
 namespace vobix {
 
@@ -31,30 +29,7 @@ std::vector<std::uint8_t> CVobixBitmap::PackedDibBytes() const {
   return out;
 }
 
-std::vector<const char*> BmpSaveMessages(const SaveResult& save) {
-  static constexpr const char* kWriteMessages[] = {
-      "Failed to write BITMAPFILEHEADER to bmp file",
-      "Failed to write the BITMAPINFO  to bmp file",
-      "Failed to write colour indices array",
-  };
-  switch (save.status) {
-    case SaveResult::Status::kSaved:
-      return {};
-    case SaveResult::Status::kCannotCreate:
-      return {"Failed to create file for bmp write"};
-    case SaveResult::Status::kWriteFailed: {
-      std::vector<const char*> out{kWriteMessages[std::min<std::size_t>(save.failedPart, 2)]};
-      if (save.closeFailedToo) out.push_back("Failed to close bmp file");
-      return out;
-    }
-    case SaveResult::Status::kCloseFailed:
-      return {"Failed to close bmp file"};
-  }
-  return {};
-}
-
-BmpWriteResult CVobixBitmap::WriteBmp(const std::string& path, MessageSink& messages,
-                                      SaveDurability durability) const {
+BmpWriteResult CVobixBitmap::WriteBmp(const std::string& path, SaveDurability durability) const {
   BmpWriteResult result;
   const HeldDib held = Hold();
   ExportFile file;
@@ -66,7 +41,6 @@ BmpWriteResult CVobixBitmap::WriteBmp(const std::string& path, MessageSink& mess
   result.converted = true;
   const auto parts = file.Parts();
   result.save = SaveFileCarefully(path, parts, durability);
-  for (const char* text : BmpSaveMessages(result.save)) messages.Show(text);
   return result;
 }
 

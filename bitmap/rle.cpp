@@ -87,20 +87,6 @@ RleResult WalkRuns(const RlePairs& pairs, std::size_t p, std::size_t o, std::siz
 
 }  // namespace
 
-const char* RleMessage(RleEnd end) {
-  switch (end) {
-    case RleEnd::kTerminated:
-      return nullptr;
-    case RleEnd::kLengthMismatch:
-      return "Didn't match length";
-    case RleEnd::kNoTerminator:
-      return "Didn't find terminator";
-    case RleEnd::kOverrun:
-      return "About to overrun uncompressed image";
-  }
-  return nullptr;
-}
-
 RleResult DecodeRle(std::span<std::uint8_t> dest, std::span<const std::uint8_t> stream) {
   const RlePairs pairs = PairsOf(stream);
   std::size_t p = 0;

@@ -7,8 +7,8 @@
 namespace vobix {
 
 // How a run-length stream ends. Every end but kTerminated is an error of the
-// stream, shown while the notes load (RleMessage); it stops the runs there.
-enum class RleEnd {
+// stream, which the load reports in file order; it stops the runs there.
+enum class RleEnd : std::uint8_t {
   kTerminated,      // at a 0 count that is the last pair of the M bytes
   kLengthMismatch,  // at a 0 count before the last pair
   kNoTerminator,    // at the end of the M bytes
@@ -21,11 +21,6 @@ struct [[nodiscard]] RleResult {
   std::size_t written = 0;
   RleEnd end = RleEnd::kTerminated;
 };
-
-// The message for a stream that ends so: "Didn't match length", "Didn't
-// find terminator", "About to overrun uncompressed image"; null for
-// kTerminated.
-[[nodiscard]] const char* RleMessage(RleEnd end);
 
 // Expands a handheld run-length stream (2-byte big-endian length M, then
 // count/value pairs ending with a 0 count) into dest, writing at most

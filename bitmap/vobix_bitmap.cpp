@@ -10,7 +10,6 @@
 #include "bitmap/palettes.h"
 #include "bitmap/rle.h"
 #include "platform/byte_reader.h"
-#include "platform/message_sink.h"
 
 namespace vobix {
 namespace {
@@ -200,37 +199,30 @@ std::span<const std::uint8_t> PixelData(std::span<const std::uint8_t> payload, s
 std::unique_ptr<CVobixBitmap> CVobixBitmap::Create(std::uint8_t x, std::uint8_t y,
                                                    std::uint8_t width, std::uint8_t height,
                                                    std::uint8_t depth,
-                                                   std::span<const std::uint8_t> payload,
-                                                   MessageSink& messages) {
+                                                   std::span<const std::uint8_t> payload) {
   const std::shared_ptr<BitmapSource> source = BitmapSource::Copy(payload);
   if (!source) return nullptr;
-  return reported(createBitmap(x, y, width, height, depth, source->bytes(), source), messages);
+  return createBitmap(x, y, width, height, depth, source->bytes(), source);
 }
 
 std::unique_ptr<CVobixBitmap> CVobixBitmap::CreateInSource(
     std::uint8_t x, std::uint8_t y, std::uint8_t width, std::uint8_t height, std::uint8_t depth,
-    std::span<const std::uint8_t> payload, const std::shared_ptr<BitmapSource>& source,
-    MessageSink& messages) {
-  return reported(createBitmap(x, y, width, height, depth, payload, source), messages);
+    std::span<const std::uint8_t> payload, const std::shared_ptr<BitmapSource>& source) {
+  return createBitmap(x, y, width, height, depth, payload, source);
 }
 
-std::unique_ptr<CVobixBitmap> CVobixBitmap::reported(Made made, MessageSink& messages) {
-  if (const char* text = RleMessage(made.runs)) messages.Show(text);
-  return std::move(made.bitmap);
-}
-
-CVobixBitmap::Made CVobixBitmap::createBitmap(std::uint8_t x, std::uint8_t y, std::uint8_t width,
+std::unique_ptr<CVobixBitmap> CVobixBitmap::createBitmap(std::uint8_t x, std::uint8_t y, std::uint8_t width,
                                               std::uint8_t height, std::uint8_t depth,
                                               std::span<const std::uint8_t> payload,
                                               const std::shared_ptr<BitmapSource>& source) {
-  if (depth != 1 && depth != 2 && depth != 4 && depth != 8) return {};
-  if (!source || payload.size() > UINT32_MAX) return {};
+  if (depth != 1 && depth != 2 && depth != 4 && depth != 8) return nullptr;
+  if (!source || payload.size() > UINT32_MAX) return nullptr;
   const std::span<const std::uint8_t> all = source->bytes();
   if (payload.data() < all.data() || payload.data() + payload.size() > all.data() + all.size()) {
-    return {};
+    return nullptr;
   }
   Geometry g;
-  if (!ReadGeometry(payload, depth, &g)) return {};
+  if (!ReadGeometry(payload, depth, &g)) return nullptr;
 
   std::unique_ptr<CVobixBitmap> bitmap(new CVobixBitmap());
   bitmap->m_x = x;
@@ -245,11 +237,10 @@ CVobixBitmap::Made CVobixBitmap::createBitmap(std::uint8_t x, std::uint8_t y, st
   bitmap->dibHeight_ = static_cast<std::int16_t>(g.height);
   bitmap->colours_ = static_cast<std::uint16_t>(ColourCount(g, depth));
   // The run-length stream is run through now, writing nothing, so that its
-  // error is told while the notes load; the conversion runs it again when
+  // error is known while the notes load; the conversion runs it again when
   // the pixels are asked for.
-  const RleEnd runs =
-      g.compressed ? CheckRle(PixelData(payload, g.pixelStart), g.imageSize).end : RleEnd::kTerminated;
-  return {std::move(bitmap), runs};
+  if (g.compressed) bitmap->runs_ = CheckRle(PixelData(payload, g.pixelStart), g.imageSize).end;
+  return bitmap;
 }
 
 CVobixBitmap::~CVobixBitmap() {

@@ -16,10 +16,8 @@
 
 namespace vobix {
 
-class MessageSink;
-
 // What WriteBmp did: whether the bitmap converted (without that nothing is
-// written and nothing shown) and then how its save went.
+// written) and then how its save went.
 struct [[nodiscard]] BmpWriteResult {
   bool converted = false;
   SaveResult save;
@@ -29,11 +27,6 @@ struct [[nodiscard]] BmpWriteResult {
     return converted && save.status == SaveResult::Status::kSaved;
   }
 };
-
-// The messages a failed save of a .bmp file shows, in their order (none when
-// it was saved): the part whose write failed, of the file header, the info
-// block and the pixel rows, and a file that could not be created or closed.
-[[nodiscard]] std::vector<const char*> BmpSaveMessages(const SaveResult& save);
 
 // A converted DIB held by its user: the cache of the bitmap's load may let
 // the DIB go at any time, but its blocks live on while a HeldDib holds them.
@@ -59,8 +52,9 @@ class HeldDib {
 // handheld bitmap of its payload, which becomes a DIB.
 //
 // The payload is checked when the element is made (its geometry, and a
-// run-length stream is run through once so that its messages come during
-// the load, in file order), and converted when the DIB is first asked for.
+// run-length stream is run through once so that how it ends is known during
+// the load, in file order: StreamEnd()), and converted when the DIB is first
+// asked for.
 // The DIB is kept in the cache of the element's load, which may let it go
 // when other bitmaps of the load are converted (it is converted again on
 // its next use). Whoever reads the blocks holds them: Hold() gives a HeldDib
@@ -120,19 +114,17 @@ class CVobixBitmap final : public CObject {
   // when its width, height or row length is 0 or negative, or when the
   // handheld image or the converted pixel buffer would exceed kMaxImageBytes.
   // A depth other than 1, 2, 4 or 8 (which the loader never hands over)
-  // refuses it too. Run-length errors are shown on `messages` and do not
-  // refuse the bitmap. The payload is copied.
+  // refuses it too. A run-length stream that ends in an error does not
+  // refuse the bitmap (StreamEnd() tells it). The payload is copied.
   static std::unique_ptr<CVobixBitmap> Create(std::uint8_t x, std::uint8_t y, std::uint8_t width,
                                               std::uint8_t height, std::uint8_t depth,
-                                              std::span<const std::uint8_t> payload,
-                                              MessageSink& messages);
+                                              std::span<const std::uint8_t> payload);
 
   // The same over a payload inside `source`'s bytes, which the bitmap keeps
   // (with the source) instead of a copy.
   static std::unique_ptr<CVobixBitmap> CreateInSource(
       std::uint8_t x, std::uint8_t y, std::uint8_t width, std::uint8_t height, std::uint8_t depth,
-      std::span<const std::uint8_t> payload, const std::shared_ptr<BitmapSource>& source,
-      MessageSink& messages);
+      std::span<const std::uint8_t> payload, const std::shared_ptr<BitmapSource>& source);
 
   static constexpr std::uint64_t kMaxImageBytes = 16u * 1024u * 1024u;
 
@@ -151,14 +143,19 @@ class CVobixBitmap final : public CObject {
   // without converting anything (m_pInfo->bmiHeader holds the same).
   [[nodiscard]] BITMAPINFOHEADER Header() const;
 
+  // How the payload's run-length stream ends, found when the bitmap was
+  // made: kTerminated for a sound stream and for rows stored plain. An error
+  // of the stream leaves the rows after it unwritten.
+  [[nodiscard]] RleEnd StreamEnd() const { return runs_; }
+
   // Writes the bitmap as a .bmp file at path, as SaveFileCarefully saves:
   // through a temporary file and a rename where that keeps the file's
-  // identity, else in place. Failures are shown on `messages` and told by
-  // the result. kNoFlush leaves flushing to the caller (a
+  // identity, else in place. The result tells how it went; it shows nothing.
+  // kNoFlush leaves flushing to the caller (a
   // batch of files synced once at its end). Like the two byte forms below,
   // it writes the export form of the DIB: a 2-bit DIB as a 4-bit one with the
   // same colours (MakeExportDib).
-  BmpWriteResult WriteBmp(const std::string& path, MessageSink& messages,
+  BmpWriteResult WriteBmp(const std::string& path,
                           SaveDurability durability = SaveDurability::kFlushToDisk) const;
 
   // The .bmp file's bytes (file header, info block, pixel rows).
@@ -183,6 +180,7 @@ class CVobixBitmap final : public CObject {
   std::int16_t dibWidth_ = 0;
   std::int16_t dibHeight_ = 0;
   std::uint16_t colours_ = 0;
+  RleEnd runs_ = RleEnd::kTerminated;
 
  public:
   const InfoRef m_pInfo{this};
@@ -190,18 +188,11 @@ class CVobixBitmap final : public CObject {
 
  private:
   CVobixBitmap() = default;
-  // A bitmap made (or null when refused), and how its run-length stream
-  // ends (kTerminated for one stored plain).
-  struct Made {
-    std::unique_ptr<CVobixBitmap> bitmap;
-    RleEnd runs = RleEnd::kTerminated;
-  };
-  static Made createBitmap(std::uint8_t x, std::uint8_t y, std::uint8_t width,
+  // The bitmap, or null when it is refused.
+  static std::unique_ptr<CVobixBitmap> createBitmap(std::uint8_t x, std::uint8_t y, std::uint8_t width,
                            std::uint8_t height, std::uint8_t depth,
                            std::span<const std::uint8_t> payload,
                            const std::shared_ptr<BitmapSource>& source);
-  // Shows the stream's error, if any, and hands the bitmap on.
-  static std::unique_ptr<CVobixBitmap> reported(Made made, MessageSink& messages);
   [[nodiscard]] std::span<const std::uint8_t> payload() const;
   // The cache entry with its info block made (and its pixels, for Hold),
   // or an empty hold when it cannot be made.

@@ -10,7 +10,6 @@
 #include "bitmap/dib.h"
 #include "bitmap/export_image.h"
 #include "bitmap/vobix_bitmap.h"
-#include "platform/message_sink.h"
 
 namespace {
 
@@ -41,8 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t depth = kDepths[data[0] & 3];
   const std::span<const std::uint8_t> payload(data + 5, size - 5);
   if (acceptedButLarge(payload, depth)) return 0;
-  vobix::NullMessageSink sink;
-  auto bitmap = vobix::CVobixBitmap::Create(data[1], data[2], data[3], data[4], depth, payload, sink);
+  auto bitmap = vobix::CVobixBitmap::Create(data[1], data[2], data[3], data[4], depth, payload);
   if (bitmap) {
     const vobix::HeldDib held = bitmap->Hold();
     // Touch every byte the consumers read: the info block and the pixels, in

@@ -10,8 +10,4 @@ enum : int {
   LOAD_UNRECOGNISED = 3,
 };
 
-// The text ShowLoadStatus shows for a status: IDS_DB_TOO_OLD,
-// IDS_DB_UNRECOGNISED, or IDS_DB_DAMAGED for any other value.
-[[nodiscard]] const char* LoadStatusText(int status);
-
 }  // namespace vobix

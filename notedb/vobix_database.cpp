@@ -10,8 +10,8 @@
 #include <string>
 
 #include "bitmap/bitmap_source.h"
+#include "bitmap/vobix_bitmap.h"
 #include "notedb/note_file_reader.h"
-#include "platform/message_sink.h"
 #include "platform/posix_file.h"
 
 namespace vobix {
@@ -60,22 +60,33 @@ std::string Megabytes(std::uint64_t bytes) {
   return std::to_string((bytes + 999999) / 1000000) + " MB";
 }
 
+// Notes how the run-length streams of a note's bitmaps ended, where that
+// was an error, in element order.
+void NoteStreamErrors(const CVobixNote& note, std::vector<RleEnd>& errors) {
+  for (const auto& element : note.m_elements) {
+    const auto* bitmap = dynamic_cast<const CVobixBitmap*>(element.get());
+    if (bitmap != nullptr && bitmap->StreamEnd() != RleEnd::kTerminated) {
+      errors.push_back(bitmap->StreamEnd());
+    }
+  }
+}
+
 // Reads the records of a source's bytes into the store. The bitmaps keep a
 // share of the source and are converted from it when they are first used.
-bool LoadRecords(CVobixDatabase& db, std::shared_ptr<BitmapSource> source, MessageSink& messages) {
-  db.m_nStatus = LOAD_OK;
+void LoadRecords(CVobixDatabase& db, std::shared_ptr<BitmapSource> source, LoadResult& result) {
   NoteFileReader file(std::move(source));
   // The two leading blocks are not interpreted; if either runs past the end,
   // the record loop meets the end of the file.
   (void)file.skipBlockLE32();
   (void)file.skipBlockLE32();
-  bool added = false;
   for (;;) {
     auto note = std::make_unique<CVobixNote>();
     bool endOfRecords = false;
-    if (note->ReadRecord(file, &endOfRecords, messages)) {
+    const bool read = note->ReadRecord(file, &endOfRecords);
+    NoteStreamErrors(*note, result.streamErrors);
+    if (read) {
       db.m_notes.push_back(std::move(note));
-      added = true;
+      result.added = true;
     } else if (endOfRecords) {
       break;
     } else if (db.m_nStatus != LOAD_TOO_OLD) {
@@ -84,14 +95,13 @@ bool LoadRecords(CVobixDatabase& db, std::shared_ptr<BitmapSource> source, Messa
       db.m_nStatus = note->m_nStatus;
     }
   }
-  return added;
 }
 
 }  // namespace
 
 CVobixDatabase::~CVobixDatabase() { Clear(); }
 
-LoadResult CVobixDatabase::Load(const std::string& path, MessageSink& messages) {
+LoadResult CVobixDatabase::Load(const std::string& path) {
   m_nStatus = LOAD_OK;
   LoadResult result;
   // Only a regular file is a note database: a directory, a pipe or a device
@@ -102,7 +112,6 @@ LoadResult CVobixDatabase::Load(const std::string& path, MessageSink& messages) 
     result.error = errno;
     result.failure = result.error == 0 ? LoadResult::Failure::kNotRegular
                                        : LoadResult::Failure::kCannotOpen;
-    messages.Show("Cannot Open Vobix Image File \"" + path + "\"");
     return result;
   }
   // The last-write time is recorded before anything is read, also when the
@@ -119,18 +128,11 @@ LoadResult CVobixDatabase::Load(const std::string& path, MessageSink& messages) 
   if (!source) {
     result.failure = LoadResult::Failure::kTooLarge;
     result.size = size;
-    messages.Show("Cannot Open Vobix Image File \"" + path + "\"");
     return result;
   }
-  result.added = LoadRecords(*this, std::move(source), messages);
+  LoadRecords(*this, std::move(source), result);
   result.status = m_nStatus;
   return result;
-}
-
-bool CVobixDatabase::Load(const std::string& path, FILETIME* lastWrite, MessageSink& messages) {
-  const LoadResult result = Load(path, messages);
-  if (lastWrite != nullptr && result.lastWrite) *lastWrite = *result.lastWrite;
-  return result.added;
 }
 
 std::string LoadResult::Reason() const {
@@ -147,22 +149,11 @@ std::string LoadResult::Reason() const {
   return {};
 }
 
-bool CVobixDatabase::LoadBytes(std::span<const std::uint8_t> bytes, MessageSink& messages) {
-  // The records are read from a copy of our own, which the bitmaps share.
-  std::shared_ptr<BitmapSource> source = BitmapSource::Copy(bytes);
-  if (!source) source = BitmapSource::Copy({});
-  return LoadRecords(*this, std::move(source), messages);
-}
-
 void CVobixDatabase::Clear() {
   while (!m_notes.empty()) {
     if (m_notes.back()) m_notes.back()->RemoveAllElements();
     m_notes.pop_back();
   }
-}
-
-void CVobixDatabase::ShowLoadStatus(MessageSink& messages) const {
-  messages.Show(LoadStatusText(m_nStatus));
 }
 
 }  // namespace vobix

@@ -3,20 +3,20 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <span>
 #include <string>
 #include <vector>
 
+#include "bitmap/rle.h"
 #include "notedb/load_status.h"
 #include "notedb/vobix_note.h"
 #include "platform/file_time.h"
 
 namespace vobix {
 
-class MessageSink;
-
 // What one Load did: whether the file opened and was read, why not when it
-// was not, its last-write time, the load status and whether notes were added.
+// was not, its last-write time, the load status, whether notes were added,
+// and the bitmaps whose run-length stream ends in an error. The load shows
+// nothing: its callers tell the user from this.
 struct [[nodiscard]] LoadResult {
   enum class Failure {
     kNone,
@@ -32,6 +32,10 @@ struct [[nodiscard]] LoadResult {
   std::optional<FILETIME> lastWrite;
   int status = LOAD_OK;  // the store's m_nStatus after the load
   bool added = false;    // at least one note was added
+  // How each bitmap's run-length stream ended where that was an error, one
+  // entry per such bitmap in file order: also the bitmaps of records that
+  // then failed, as they were made before their record was judged.
+  std::vector<RleEnd> streamErrors;
 
   // The file opened and its bytes were read.
   [[nodiscard]] bool opened() const { return failure == Failure::kNone; }
@@ -54,18 +58,11 @@ class CVobixDatabase {
   ~CVobixDatabase();
 
   // Reads the file at path into the store, after any notes already there.
-  // A file that does not open, or opens but cannot be held in memory, shows
-  // "Cannot Open Vobix Image File" on `messages`; the result says which.
-  LoadResult Load(const std::string& path, MessageSink& messages);
-  // The same, putting the file's last-write time into *lastWrite once it has
-  // opened; true when this call added at least one note.
-  bool Load(const std::string& path, FILETIME* lastWrite, MessageSink& messages);
-  // The same over a file's bytes already in memory (the status is reset too).
-  bool LoadBytes(std::span<const std::uint8_t> bytes, MessageSink& messages);
+  // A file that does not open, or opens but cannot be held in memory, adds
+  // nothing and leaves the store as it was; the result says which.
+  LoadResult Load(const std::string& path);
   // Deletes every note, last to first.
   void Clear();
-  // Shows the message for m_nStatus.
-  void ShowLoadStatus(MessageSink& messages) const;
 
   int m_nStatus = LOAD_OK;
   std::vector<std::unique_ptr<CVobixNote>> m_notes;

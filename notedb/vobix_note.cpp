@@ -61,8 +61,7 @@ bool ReadText(NoteFileReader& file, Elements& elements, std::uint64_t* size) {
   return true;
 }
 
-bool ReadBitmap(NoteFileReader& file, Elements& elements, std::uint64_t* size,
-                MessageSink& messages) {
+bool ReadBitmap(NoteFileReader& file, Elements& elements, std::uint64_t* size) {
   // Header: x, y, width, height, depth, one byte not read, N (big-endian);
   // then the N payload bytes, which are read before the depth is judged.
   std::span<const std::uint8_t> header;
@@ -76,9 +75,9 @@ bool ReadBitmap(NoteFileReader& file, Elements& elements, std::uint64_t* size,
   // converted when it is first drawn or exported.
   auto bitmap = file.source()
                     ? CVobixBitmap::CreateInSource(header[0], header[1], header[2], header[3],
-                                                   header[4], payload, file.source(), messages)
+                                                   header[4], payload, file.source())
                     : CVobixBitmap::Create(header[0], header[1], header[2], header[3], header[4],
-                                           payload, messages);
+                                           payload);
   if (!bitmap) return false;
   elements.push_back(std::move(bitmap));
   *size = 9 + std::uint64_t{n};
@@ -86,8 +85,7 @@ bool ReadBitmap(NoteFileReader& file, Elements& elements, std::uint64_t* size,
 }
 
 // Reads one element at the reader's position (see the element readers above).
-bool ReadElement(NoteFileReader& file, Elements& elements, std::uint64_t* size,
-                 MessageSink& messages) {
+bool ReadElement(NoteFileReader& file, Elements& elements, std::uint64_t* size) {
   std::uint8_t tag = 0;
   if (!file.readU8(&tag)) return false;
   switch (tag) {
@@ -96,7 +94,7 @@ bool ReadElement(NoteFileReader& file, Elements& elements, std::uint64_t* size,
     case kTagText:
       return ReadText(file, elements, size);
     case kTagBitmap:
-      return ReadBitmap(file, elements, size, messages);
+      return ReadBitmap(file, elements, size);
     case kTagPenChange: {
       std::uint8_t pen = 0;
       if (!file.readU8(&pen)) return false;
@@ -136,7 +134,7 @@ const CVobixBitmap* CVobixNote::FirstBitmap() const {
   return nullptr;
 }
 
-bool CVobixNote::ReadRecord(NoteFileReader& file, bool* endOfRecords, MessageSink& messages) {
+bool CVobixNote::ReadRecord(NoteFileReader& file, bool* endOfRecords) {
   *endOfRecords = false;
   m_nStatus = LOAD_OK;
   ByteReader::BlockBuffer field;
@@ -160,13 +158,13 @@ bool CVobixNote::ReadRecord(NoteFileReader& file, bool* endOfRecords, MessageSin
     return false;
   }
   const std::uint64_t bodyStart = file.position();
-  if (ReadBody(file, d, messages)) return true;
+  if (ReadBody(file, d)) return true;
   // The next record follows the whole body, however much of it was read.
   file.seek(bodyStart + d);
   return false;
 }
 
-bool CVobixNote::ReadBody(NoteFileReader& file, std::uint32_t d, MessageSink& messages) {
+bool CVobixNote::ReadBody(NoteFileReader& file, std::uint32_t d) {
   if (d < kRecordHeaderSize || !file.readBytes(m_header.data(), m_header.size())) {
     m_nStatus = LOAD_UNRECOGNISED;
     return false;
@@ -184,7 +182,7 @@ bool CVobixNote::ReadBody(NoteFileReader& file, std::uint32_t d, MessageSink& me
     // The element is made before its size is checked against the body; a
     // failed note is deleted with every element it holds.
     std::uint64_t size = 0;
-    if (!ReadElement(file, m_elements, &size, messages) || size > remaining) {
+    if (!ReadElement(file, m_elements, &size) || size > remaining) {
       m_nStatus = LOAD_UNRECOGNISED;
       return false;
     }

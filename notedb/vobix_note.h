@@ -12,7 +12,6 @@ namespace vobix {
 
 class NoteFileReader;
 class DeviceContext;
-class MessageSink;
 class CVobixBitmap;
 
 // One note: the record's header and its drawing elements in stream order.
@@ -23,9 +22,9 @@ class CVobixNote : public CObject {
 
   // Reads one record at the reader's position. True when it was read
   // completely; *endOfRecords is set when no further record can be begun.
-  bool ReadRecord(NoteFileReader& file, bool* endOfRecords, MessageSink& messages);
+  bool ReadRecord(NoteFileReader& file, bool* endOfRecords);
   // Reads a record body of d bytes at the reader's position.
-  bool ReadBody(NoteFileReader& file, std::uint32_t d, MessageSink& messages);
+  bool ReadBody(NoteFileReader& file, std::uint32_t d);
   // Deletes the elements, last to first.
   void RemoveAllElements();
 

@@ -12,6 +12,7 @@
 
 #include <cctype>
 
+#include "app/outcome_messages.h"
 #include "bitmap/vobix_bitmap.h"
 #include "notedb/vobix_note.h"
 #include "platform/message_sink.h"
@@ -134,8 +135,8 @@ void SaveCurrentNoteBitmap(const CVobixNote* note, int noteIndex, SaveFileDialog
   if (!Extension(*path)) {
     *path += ".bmp";
   }
-  // A failed save is shown by WriteBmp itself; nothing more is done about it.
-  (void)bitmap->WriteBmp(*path, messages);
+  // A failed save is shown; nothing more is done about it.
+  ShowBmpWriteMessages(bitmap->WriteBmp(*path), messages);
 }
 
 bool QtClipboard::Open() {

@@ -32,7 +32,6 @@
 #include "bench/common/note_files.h"
 #include "notedb/vobix_database.h"
 #include "platform/file_time.h"
-#include "platform/message_sink.h"
 #include "tools/notedb_writer/notedb_writer.h"
 
 namespace {
@@ -95,7 +94,6 @@ double seconds(Clock::duration d) { return std::chrono::duration<double>(d).coun
 
 void loadVsRead(benchmark::State& state, const std::string& path, int notes) {
   const auto size = static_cast<std::size_t>(fs::file_size(path));
-  vobix::NullMessageSink sink;
   std::vector<double> vsStream;
   std::vector<double> vsRead;
   std::vector<double> loadTimes;
@@ -113,8 +111,7 @@ void loadVsRead(benchmark::State& state, const std::string& path, int notes) {
     std::size_t count = 0;
     {
       vobix::CVobixDatabase db;
-      vobix::FILETIME lastWrite;
-      loaded = db.Load(path, &lastWrite, sink);
+      loaded = db.Load(path).added;
       count = db.m_notes.size();
       benchmark::DoNotOptimize(db.m_notes.data());
     }

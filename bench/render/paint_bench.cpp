@@ -30,7 +30,7 @@
 #include "bench/common/paint_sides.h"
 #include "bench/common/qt_main.h"
 #include "notedb/vobix_database.h"
-#include "platform/message_sink.h"
+#include "tests/notedb/load_bytes.h"
 #include "render/painter_device_context.h"
 #include "render/screen_fit.h"
 #include "tools/notedb_writer/notedb_writer.h"
@@ -73,13 +73,12 @@ void PaintSide(Side side, QImage& target, CVobixNote& note, const QImage& indexe
 }
 
 void BM_RendererPaint(benchmark::State& state) {
-  CollectingMessageSink messages;
   CVobixDatabase db;
   const auto bytes = writer::NoteDb()
                          .record(writer::Record(1).body(writer::Body().picture(
                              writer::TestPicture(160, 124, static_cast<int>(state.range(0)), 7))))
                          .bytes();
-  db.LoadBytes(bytes, messages);
+  (void)vobix::testing::LoadNoteBytes(db, bytes);
   const CVobixBitmap* bitmap = db.m_notes.empty() ? nullptr : bench::FirstBitmap(*db.m_notes.front());
   if (bitmap == nullptr) {
     state.SkipWithError("the note has no bitmap");

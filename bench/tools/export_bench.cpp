@@ -33,7 +33,6 @@
 #include "bench/common/note_files.h"
 #include "bitmap/vobix_bitmap.h"
 #include "notedb/vobix_database.h"
-#include "platform/message_sink.h"
 #include "tools/export/export_run.h"
 #include "tools/notedb_writer/notedb_writer.h"
 
@@ -95,9 +94,7 @@ void exportVsWrite(benchmark::State& state, const Paths& paths, bool sync) {
   std::vector<Bytes> files;
   {
     vobix::CVobixDatabase db;
-    vobix::NullMessageSink sink;
-    vobix::FILETIME lastWrite;
-    db.Load(paths.database, &lastWrite, sink);
+    (void)db.Load(paths.database);
     for (const auto& note : db.m_notes) files.push_back(note->FirstBitmap()->BmpFileBytes());
   }
   std::FILE* devNull = std::fopen("/dev/null", "w");

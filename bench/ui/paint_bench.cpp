@@ -43,6 +43,7 @@
 #include "platform/reg_file_registry.h"
 #include "render/screen_fit.h"
 #include "tests/app/app_test_access.h"
+#include "tests/notedb/load_bytes.h"
 #include "tools/notedb_writer/notedb_writer.h"
 #include "ui/note_view.h"
 
@@ -62,7 +63,7 @@ struct OneNoteApp {
     const auto bytes = writer::NoteDb()
                            .record(writer::Record(1).body(writer::Body().picture(writer::TestPicture(160, 124, depth, 7))))
                            .bytes();
-    CVobixViewerAppTestAccess::Database(app).LoadBytes(bytes, messages);
+    (void)vobix::testing::LoadNoteBytes(CVobixViewerAppTestAccess::Database(app), bytes);
     CVobixViewerAppTestAccess::SetFound(app, true);
     app.SelectNote(0);
   }

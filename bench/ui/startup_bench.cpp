@@ -110,8 +110,7 @@ void BM_LoadPlusEmptyWindow(benchmark::State& state) {
   for (auto _ : state) {
     CollectingMessageSink messages;
     CVobixDatabase db;
-    FILETIME ft;
-    db.Load(m.noteFile, &ft, messages);
+    (void)db.Load(m.noteFile);
     RegFileRegistry registry({(m.root / "missing.reg").string()});
     NullProfileStore profile;
     DlLibraryLoader loader;

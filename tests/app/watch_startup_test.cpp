@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/app_strings.h"
+#include "app/outcome_messages.h"
 #include "notedb/load_status.h"
 #include "tests/app/app_world.h"
 

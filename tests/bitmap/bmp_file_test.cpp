@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "app/outcome_messages.h"
 #include "bitmap/vobix_bitmap.h"
-#include "platform/message_sink.h"
 #include "tests/platform/temp_dir.h"
 #include "tools/notedb_writer/notedb_writer.h"
 
@@ -34,10 +34,15 @@ std::uint32_t u32At(const Bytes& b, std::size_t off) {
 std::unique_ptr<CVobixBitmap> makeBitmap(int width, int height, int depth,
                                          writer::PayloadOptions options = {}) {
   const writer::Picture pic = writer::TestPicture(width, height, depth, 1);
-  NullMessageSink sink;
   return CVobixBitmap::Create(0, 0, static_cast<std::uint8_t>(width),
                               static_cast<std::uint8_t>(height), static_cast<std::uint8_t>(depth),
-                              writer::MakePayload(pic, options), sink);
+                              writer::MakePayload(pic, options));
+}
+
+// The messages the viewer shows for a save.
+std::vector<std::string> messagesOf(const BmpWriteResult& result) {
+  const std::vector<const char*> texts = BmpWriteMessages(result);
+  return {texts.begin(), texts.end()};
 }
 
 Bytes readFile(const std::string& path) {
@@ -107,32 +112,32 @@ TEST(WriteBmp, ReplacesAFileWhole) {
   const std::string path = dir.path() + "/Vobix!_1.bmp";
   ASSERT_TRUE(writer::WriteFile(path, Bytes(50000, 0x77)));
   auto b = makeBitmap(160, 124, 8);
-  CollectingMessageSink sink;
-  EXPECT_TRUE(b->WriteBmp(path, sink).written());
-  EXPECT_TRUE(sink.messages().empty());
+  const BmpWriteResult replaced = b->WriteBmp(path);
+  EXPECT_TRUE(replaced.written());
+  EXPECT_TRUE(messagesOf(replaced).empty());
   EXPECT_EQ(readFile(path), b->BmpFileBytes());
   EXPECT_EQ(folderEntries(dir.path()).size(), 1u);  // no temporary left behind
 
   // A new file gets the usual permissions, not a temporary's 0600.
   const std::string fresh = dir.path() + "/fresh.bmp";
   const mode_t mask = ::umask(022);
-  EXPECT_TRUE(b->WriteBmp(fresh, sink).written());
+  const BmpWriteResult made = b->WriteBmp(fresh);
   ::umask(mask);
+  EXPECT_TRUE(made.written());
   struct stat st {};
   ASSERT_EQ(::stat(fresh.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0644u);
-  EXPECT_TRUE(sink.messages().empty());
+  EXPECT_TRUE(messagesOf(made).empty());
 }
 
 TEST(WriteBmp, ReplacingKeepsPermissionsAndWritesThroughLinks) {
   TempDir dir;
   auto b = makeBitmap(16, 4, 1);
-  CollectingMessageSink sink;
 
   const std::string own = dir.path() + "/private.bmp";
   ASSERT_TRUE(writer::WriteFile(own, Bytes(10, 1)));
   ASSERT_EQ(::chmod(own.c_str(), 0600), 0);
-  EXPECT_TRUE(b->WriteBmp(own, sink).written());
+  EXPECT_TRUE(b->WriteBmp(own).written());
   struct stat st {};
   ASSERT_EQ(::stat(own.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -141,11 +146,12 @@ TEST(WriteBmp, ReplacingKeepsPermissionsAndWritesThroughLinks) {
   const std::string link = dir.path() + "/link.bmp";
   ASSERT_TRUE(writer::WriteFile(real, Bytes(10, 1)));
   ASSERT_EQ(::symlink(real.c_str(), link.c_str()), 0);
-  EXPECT_TRUE(b->WriteBmp(link, sink).written());
+  const BmpWriteResult throughLink = b->WriteBmp(link);
+  EXPECT_TRUE(throughLink.written());
   ASSERT_EQ(::lstat(link.c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));
   EXPECT_EQ(readFile(real), b->BmpFileBytes());
-  EXPECT_TRUE(sink.messages().empty());
+  EXPECT_TRUE(messagesOf(throughLink).empty());
 }
 
 TEST(WriteBmp, CannotCreate) {
@@ -154,11 +160,10 @@ TEST(WriteBmp, CannotCreate) {
   const std::string paths[] = {dir.path(), dir.path() + "/", dir.path() + "/missing/x.bmp"};
   for (const std::string& path : paths) {
     SCOPED_TRACE(path);
-    CollectingMessageSink sink;
-    const BmpWriteResult result = b->WriteBmp(path, sink);
+    const BmpWriteResult result = b->WriteBmp(path);
     EXPECT_FALSE(result.written());
     EXPECT_EQ(result.save.status, SaveResult::Status::kCannotCreate);
-    EXPECT_EQ(sink.messages(), std::vector<std::string>{"Failed to create file for bmp write"});
+    EXPECT_EQ(messagesOf(result), std::vector<std::string>{"Failed to create file for bmp write"});
   }
   EXPECT_TRUE(folderEntries(dir.path()).empty());
 }
@@ -214,9 +219,7 @@ std::vector<std::string> writeInChild(const CVobixBitmap& b, const std::string& 
     ::umask(022);
     const rlimit rl{limit, limit};
     ::setrlimit(RLIMIT_FSIZE, &rl);
-    CollectingMessageSink sink;
-    (void)b.WriteBmp(path, sink, durability);
-    for (const std::string& m : sink.messages()) {
+    for (const std::string& m : messagesOf(b.WriteBmp(path, durability))) {
       const std::string line = m + "\n";
       (void)!::write(fds[1], line.data(), line.size());
     }

@@ -13,7 +13,6 @@
 #include "bitmap/export_image.h"
 #include "bitmap/palettes.h"
 #include "bitmap/vobix_bitmap.h"
-#include "platform/message_sink.h"
 #include "tools/notedb_writer/notedb_writer.h"
 
 namespace vobix {
@@ -23,11 +22,10 @@ using writer::Bytes;
 
 std::unique_ptr<CVobixBitmap> convert(const writer::Picture& pic,
                                       const writer::PayloadOptions& options = {}) {
-  NullMessageSink sink;
   return CVobixBitmap::Create(0, 0, static_cast<std::uint8_t>(pic.width),
                               static_cast<std::uint8_t>(pic.height),
                               static_cast<std::uint8_t>(pic.depth),
-                              writer::MakePayload(pic, options), sink);
+                              writer::MakePayload(pic, options));
 }
 
 TEST(ExportDib, TwoBitsWidenToFourWithTheSameIndicesAndTable) {

@@ -22,7 +22,6 @@
 #include <vector>
 
 #include "bitmap/vobix_bitmap.h"
-#include "platform/message_sink.h"
 #include "tests/platform/temp_dir.h"
 #include "tools/notedb_writer/notedb_writer.h"
 
@@ -208,10 +207,9 @@ TEST(PalmtopnmAgreement, EveryPixelOfTheWritersPayloads) {
     if (c.rowBytes) options.rowBytes(*c.rowBytes);
     const Bytes payload = writer::MakePayload(pic, options);
 
-    NullMessageSink sink;
     const auto ours = CVobixBitmap::Create(0, 0, static_cast<std::uint8_t>(c.width),
                                            static_cast<std::uint8_t>(c.height),
-                                           static_cast<std::uint8_t>(c.depth), payload, sink);
+                                           static_cast<std::uint8_t>(c.depth), payload);
     ASSERT_NE(ours, nullptr);
     const std::string file = dir + "/bitmap.palm";
     ASSERT_TRUE(writer::WriteFile(file, handheldBitmapFile(payload, c.depth)));

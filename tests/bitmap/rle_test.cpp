@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "app/outcome_messages.h"
+
 namespace vobix {
 namespace {
 

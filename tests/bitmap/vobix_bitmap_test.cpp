@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "bitmap/palettes.h"
-#include "platform/message_sink.h"
 #include "tools/notedb_writer/notedb_writer.h"
 
 namespace vobix {
@@ -19,14 +18,8 @@ using writer::PayloadOptions;
 using writer::Picture;
 using writer::Rgb;
 
-std::unique_ptr<CVobixBitmap> convert(std::span<const std::uint8_t> payload, int depth,
-                                      MessageSink& sink) {
-  return CVobixBitmap::Create(3, 4, 160, 124, static_cast<std::uint8_t>(depth), payload, sink);
-}
-
 std::unique_ptr<CVobixBitmap> convert(std::span<const std::uint8_t> payload, int depth) {
-  NullMessageSink sink;
-  return convert(payload, depth, sink);
+  return CVobixBitmap::Create(3, 4, 160, 124, static_cast<std::uint8_t>(depth), payload);
 }
 
 // The palette index of pixel (x, y), counted from the top-left corner, read
@@ -70,10 +63,9 @@ TEST(CVobixBitmap, ConvertsPicturesAtEveryDepthPlainAndCompressed) {
                                         << (compressed ? ", compressed" : ", plain"));
         const Picture pic = writer::TestPicture(width, height, depth, 7);
         const Bytes payload = MakePayload(pic, PayloadOptions().compress(compressed));
-        CollectingMessageSink sink;
-        auto b = convert(payload, depth, sink);
+        auto b = convert(payload, depth);
         ASSERT_NE(b, nullptr);
-        EXPECT_TRUE(sink.messages().empty());
+        EXPECT_EQ(b->StreamEnd(), RleEnd::kTerminated);
         const BITMAPINFOHEADER& h = b->m_pInfo->bmiHeader;
         EXPECT_EQ(h.biSize, 40u);
         EXPECT_EQ(h.biWidth, width);
@@ -178,10 +170,9 @@ TEST(CVobixBitmap, CompressionTypeAloneDecides) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    CollectingMessageSink sink;
-    auto b = convert(MakePayload(pic, c.options), 2, sink);
+    auto b = convert(MakePayload(pic, c.options), 2);
     ASSERT_NE(b, nullptr);
-    EXPECT_TRUE(sink.messages().empty());
+    EXPECT_EQ(b->StreamEnd(), RleEnd::kTerminated);
     expectPixels(*b, pic);
   }
 }
@@ -234,10 +225,9 @@ TEST(CVobixBitmap, ShortDataLeaveZeros) {
   // bitmap is still made.
   Bytes rle = PayloadHeader(4, 3, 4, 0, 8, 1);
   rle.insert(rle.end(), {0, 4, 6, 9, 0xC8, 1});
-  CollectingMessageSink sink;
-  auto c = convert(rle, 8, sink);
+  auto c = convert(rle, 8);
   ASSERT_NE(c, nullptr);
-  EXPECT_EQ(sink.messages(), std::vector<std::string>{"About to overrun uncompressed image"});
+  EXPECT_EQ(c->StreamEnd(), RleEnd::kOverrun);
   EXPECT_EQ(rowBytes(*c, 2), (Bytes{9, 9, 9, 9}));
   EXPECT_EQ(rowBytes(*c, 1), (Bytes{9, 9, 0, 0}));
   EXPECT_EQ(rowBytes(*c, 0), (Bytes{0, 0, 0, 0}));
@@ -292,11 +282,10 @@ TEST(CVobixBitmap, AHeldDibOutlivesItsPlaceInTheCache) {
   std::copy(second.begin(), second.end(), bytes.get() + first.size());
   // Room for one converted note only.
   const auto source = std::make_shared<BitmapSource>(std::move(bytes), size, 160 * 124 + 4096);
-  NullMessageSink sink;
   const auto a = CVobixBitmap::CreateInSource(0, 0, 160, 124, 8, source->bytes().first(first.size()),
-                                              source, sink);
+                                              source);
   const auto b = CVobixBitmap::CreateInSource(0, 0, 160, 124, 8, source->bytes().subspan(first.size()),
-                                              source, sink);
+                                              source);
   ASSERT_NE(a, nullptr);
   ASSERT_NE(b, nullptr);
 

@@ -20,7 +20,6 @@
 #include "notedb/vobix_database.h"
 #include "platform/byte_writer.h"
 #include "platform/file_time.h"
-#include "platform/message_sink.h"
 #include "tools/notedb_writer/notedb_writer.h"
 
 namespace vobix {
@@ -117,9 +116,7 @@ TEST_F(LoadMemoryTest, ExpandingPayloadsKeepALoadNearTheFileSize) {
     // keeps), and saving notes' first bitmaps.
     const std::uint64_t peak = peakOfChild([&] {
       CVobixDatabase loaded;
-      CollectingMessageSink sink;
-      FILETIME lastWrite;
-      if (!loaded.Load(file.string(), &lastWrite, sink)) return false;
+      if (!loaded.Load(file.string()).added) return false;
       if (loaded.m_notes.size() != static_cast<std::size_t>(c.notes)) return false;
       std::uint64_t sum = 0;
       for (int n = 0; n < 6; ++n) {
@@ -132,8 +129,7 @@ TEST_F(LoadMemoryTest, ExpandingPayloadsKeepALoadNearTheFileSize) {
         }
       }
       for (int n = 0; n < 5; ++n) {
-        NullMessageSink quiet;
-        (void)loaded.m_notes[static_cast<std::size_t>(n)]->FirstBitmap()->WriteBmp((dir_ / "out.bmp").string(), quiet);
+        (void)loaded.m_notes[static_cast<std::size_t>(n)]->FirstBitmap()->WriteBmp((dir_ / "out.bmp").string());
       }
       return sum != 0;
     });
@@ -142,9 +138,9 @@ TEST_F(LoadMemoryTest, ExpandingPayloadsKeepALoadNearTheFileSize) {
   }
 }
 
-// The run-length decoder's messages still come during the load, one per
+// The run-length decoder's errors are still known from the load, one per
 // failing bitmap, although nothing is expanded then.
-TEST_F(LoadMemoryTest, DecoderMessagesComeDuringTheLoadWithoutExpanding) {
+TEST_F(LoadMemoryTest, DecoderErrorsComeFromTheLoadWithoutExpanding) {
   NoteDb db;
   const Bytes overrun = largeExpandingPayload(2000);
   for (int n = 0; n < 50; ++n) {
@@ -155,12 +151,11 @@ TEST_F(LoadMemoryTest, DecoderMessagesComeDuringTheLoadWithoutExpanding) {
   const std::uint64_t fileSize = fs::file_size(file);
   const std::uint64_t peak = peakOfChild([&] {
     CVobixDatabase loaded;
-    CollectingMessageSink sink;
-    FILETIME lastWrite;
-    if (!loaded.Load(file.string(), &lastWrite, sink)) return false;
-    return sink.messages() == std::vector<std::string>(100, "About to overrun uncompressed image");
+    const LoadResult result = loaded.Load(file.string());
+    if (!result.added) return false;
+    return result.streamErrors == std::vector<RleEnd>(100, RleEnd::kOverrun);
   });
-  ASSERT_NE(peak, 0u) << "the load failed or its messages differ";
+  ASSERT_NE(peak, 0u) << "the load failed or its errors differ";
   // 100 bitmaps of 8 MB, none of them expanded by the load.
   EXPECT_LE(peak, 2 * fileSize + 32 * kMiB);
 }

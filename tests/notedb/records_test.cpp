@@ -1,4 +1,4 @@
-// Reading note database files from memory: the file grammar, the record
+// Reading note database files made in memory: the file grammar, the record
 // statuses and how a load sums them up.
 
 #include <gtest/gtest.h>
@@ -8,7 +8,7 @@
 
 #include "notedb/elements.h"
 #include "notedb/vobix_database.h"
-#include "platform/message_sink.h"
+#include "tests/notedb/load_bytes.h"
 #include "tools/notedb_writer/notedb_writer.h"
 
 namespace vobix {
@@ -21,8 +21,7 @@ using writer::Record;
 
 struct Loaded {
   CVobixDatabase db;
-  CollectingMessageSink sink;
-  bool added = false;
+  LoadResult result;
 
   [[nodiscard]] std::vector<int> ids() const {
     std::vector<int> out;
@@ -33,7 +32,7 @@ struct Loaded {
 
 std::unique_ptr<Loaded> load(const Bytes& bytes) {
   auto l = std::make_unique<Loaded>();
-  l->added = l->db.LoadBytes(bytes, l->sink);
+  l->result = vobix::testing::LoadNoteBytes(l->db, bytes);
   return l;
 }
 
@@ -48,7 +47,7 @@ Record unrecognised(int id) {
   return Record(id).body(Body().line(1, 2, 3, 4).bitmap(0, 0, 8, 2, 3, depth8Payload()));
 }
 
-TEST(LoadBytes, WorkedExample) {
+TEST(LoadRecords, WorkedExample) {
   const Bytes file = {
       0x03, 0x00, 0x00, 0x00, 0x01, 0x02, 0x03,              // leading block 1
       0x00, 0x00, 0x00, 0x00,                                // leading block 2, empty
@@ -67,9 +66,9 @@ TEST(LoadBytes, WorkedExample) {
       0x01, 0x05, 0x06, 0x30, 0x0C, 0x00, 0x02, 0x48, 0x69, 0x00,  // text "Hi"
   };
   const auto l = load(file);
-  EXPECT_TRUE(l->added);
+  EXPECT_TRUE(l->result.added);
   EXPECT_EQ(l->db.m_nStatus, LOAD_OK);
-  EXPECT_TRUE(l->sink.messages().empty());
+  EXPECT_TRUE(l->result.streamErrors.empty());
   ASSERT_EQ(l->db.m_notes.size(), 1u);
   const CVobixNote& note = *l->db.m_notes[0];
   EXPECT_EQ(note.m_nRecordId, 42);
@@ -99,7 +98,7 @@ TEST(LoadBytes, WorkedExample) {
   EXPECT_EQ(text.m_text, "Hi");
 }
 
-TEST(LoadBytes, StatusesSumUp) {
+TEST(LoadRecords, StatusesSumUp) {
   struct Case {
     std::string records;  // G good, O too old, D damaged, U unrecognised
     int status;
@@ -125,8 +124,8 @@ TEST(LoadBytes, StatusesSumUp) {
     const auto l = load(db.bytes());
     EXPECT_EQ(l->db.m_nStatus, c.status);
     EXPECT_EQ(l->ids(), goodIds);
-    EXPECT_EQ(l->added, !goodIds.empty());
-    EXPECT_TRUE(l->sink.messages().empty());
+    EXPECT_EQ(l->result.added, !goodIds.empty());
+    EXPECT_TRUE(l->result.streamErrors.empty());
   }
 }
 
@@ -143,7 +142,7 @@ void checkFiles(const std::vector<FileCase>& cases) {
     const auto l = load(c.file);
     EXPECT_EQ(l->ids(), c.ids);
     EXPECT_EQ(l->db.m_nStatus, c.status);
-    EXPECT_EQ(l->added, !c.ids.empty());
+    EXPECT_EQ(l->result.added, !c.ids.empty());
   }
 }
 
@@ -152,7 +151,7 @@ Bytes cut(Bytes b, std::size_t size) {
   return b;
 }
 
-TEST(LoadBytes, WhereTheRecordsEnd) {
+TEST(LoadRecords, WhereTheRecordsEnd) {
   const Bytes three = NoteDb().record(good(1)).record(good(2)).record(good(3)).bytes();
   const std::size_t third = good(3).bytes().size();
   const Bytes bigBlock1 = NoteDb().leadingBlock(1, Bytes(10, 7)).bytes();
@@ -172,7 +171,7 @@ TEST(LoadBytes, WhereTheRecordsEnd) {
   });
 }
 
-TEST(LoadBytes, DamagedEnvelopes) {
+TEST(LoadRecords, DamagedEnvelopes) {
   const Bytes two = NoteDb().record(good(1)).record(good(2)).bytes();
   const std::size_t second = good(2).bytes().size();
   checkFiles({
@@ -186,7 +185,7 @@ TEST(LoadBytes, DamagedEnvelopes) {
   });
 }
 
-TEST(LoadBytes, Bodies) {
+TEST(LoadRecords, Bodies) {
   auto then9 = [](const Record& r) { return NoteDb().record(r).record(good(9)).bytes(); };
   auto version = [](std::uint8_t hi, std::uint8_t lo) {
     Bytes header(18, 0);
@@ -226,7 +225,7 @@ TEST(LoadBytes, Bodies) {
   });
 }
 
-TEST(LoadBytes, ElementKinds) {
+TEST(LoadRecords, ElementKinds) {
   const Bytes file =
       NoteDb()
           .record(Record(3).body(Body()
@@ -261,7 +260,7 @@ TEST(LoadBytes, ElementKinds) {
   EXPECT_EQ(pen->m_nPenType, 255);
 }
 
-TEST(LoadBytes, EnvelopeFieldsOver128Bytes) {
+TEST(LoadRecords, EnvelopeFieldsOver128Bytes) {
   // Only field 1's first 128 bytes are kept: the digits after them do not count.
   const std::string longId = std::string(127, '0') + "5" + std::string(72, '9');
   const Bytes file = NoteDb()
@@ -273,7 +272,7 @@ TEST(LoadBytes, EnvelopeFieldsOver128Bytes) {
   EXPECT_EQ(l->db.m_nStatus, LOAD_OK);
 }
 
-TEST(LoadBytes, Bitmaps) {
+TEST(LoadRecords, Bitmaps) {
   const writer::Picture pic1 = writer::TestPicture(160, 124, 1, 1);
   const writer::Picture pic8 = writer::TestPicture(160, 124, 8, 2);
   const Bytes file =
@@ -296,9 +295,8 @@ TEST(LoadBytes, Bitmaps) {
   EXPECT_EQ(first->m_pBits[0] >> 7, pic1.at(0, 123));
   EXPECT_TRUE(note.m_elements[2]->IsKindOf<CVobixBitmap>());
 
-  Loaded none;
-  none.db.LoadBytes(NoteDb().record(good(1)).bytes(), none.sink);
-  EXPECT_EQ(none.db.m_notes[0]->FirstBitmap(), nullptr);
+  const auto none = load(NoteDb().record(good(1)).bytes());
+  EXPECT_EQ(none->db.m_notes[0]->FirstBitmap(), nullptr);
 }
 
 // The palette index of pixel (x, y) from the top, read from the bottom-up DIB.
@@ -320,7 +318,7 @@ bool samePixels(const CVobixBitmap& b, const writer::Picture& pic) {
   return true;
 }
 
-TEST(LoadBytes, PixelsOfManyNotesSurviveTheStore) {
+TEST(LoadRecords, PixelsOfManyNotesSurviveTheStore) {
   // Plain rows of the DIB row length become pixel buffers inside the loaded
   // bytes; other rows are copied. Both must hold the picture, also after
   // the store that loaded them is gone.
@@ -346,7 +344,7 @@ TEST(LoadBytes, PixelsOfManyNotesSurviveTheStore) {
   }
 }
 
-TEST(LoadBytes, BitmapRunningPastItsBodyLeavesTheNextRecordIntact) {
+TEST(LoadRecords, BitmapRunningPastItsBodyLeavesTheNextRecordIntact) {
   // Record 1's bitmap claims the bytes of record 2 as its plain rows (4-byte
   // rows, as long as the DIB's). The record fails; record 2, read from the
   // end of record 1's body, must still be what the file holds.
@@ -364,7 +362,7 @@ TEST(LoadBytes, BitmapRunningPastItsBodyLeavesTheNextRecordIntact) {
   EXPECT_EQ(l->db.m_nStatus, LOAD_UNRECOGNISED);
 }
 
-TEST(LoadBytes, DecoderMessagesDoNotFailTheRecord) {
+TEST(LoadRecords, StreamErrorsDoNotFailTheRecord) {
   Bytes broken = writer::PayloadHeader(8, 2, 8, 0, 8, 1);
   broken.insert(broken.end(), {0, 4, 3, 1, 2, 2});  // no terminator
   const Bytes file = NoteDb()
@@ -374,19 +372,19 @@ TEST(LoadBytes, DecoderMessagesDoNotFailTheRecord) {
   const auto l = load(file);
   EXPECT_EQ(l->ids(), (std::vector<int>{1, 2}));
   EXPECT_EQ(l->db.m_nStatus, LOAD_OK);
-  EXPECT_EQ(l->sink.messages(), std::vector<std::string>{"Didn't find terminator"});
+  EXPECT_EQ(l->result.streamErrors, std::vector<RleEnd>{RleEnd::kNoTerminator});
   ASSERT_NE(l->db.m_notes[0]->FirstBitmap(), nullptr);
 
-  // A bitmap is converted as soon as its payload has been read, before the
-  // body's remaining count is checked: its message comes even when the
-  // record then fails.
+  // A bitmap is checked as soon as its payload has been read, before the
+  // body's remaining count is checked: its stream's error is told even when
+  // the record then fails.
   const Bytes overlong = NoteDb()
                              .record(Record(1).body(Body().bitmap(0, 0, 8, 2, 8, broken)).dataLength(30))
                              .record(good(2))
                              .bytes();
   const auto m = load(overlong);
   EXPECT_EQ(m->db.m_nStatus, LOAD_UNRECOGNISED);
-  EXPECT_EQ(m->sink.messages(), std::vector<std::string>{"Didn't find terminator"});
+  EXPECT_EQ(m->result.streamErrors, std::vector<RleEnd>{RleEnd::kNoTerminator});
 }
 
 }  // namespace

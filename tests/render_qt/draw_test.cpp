@@ -15,9 +15,9 @@
 
 #include "bitmap/vobix_bitmap.h"
 #include "notedb/vobix_database.h"
-#include "platform/message_sink.h"
 #include "render/painter_device_context.h"
 #include "render/pixel_device_context.h"
+#include "tests/notedb/load_bytes.h"
 #include "tools/notedb_writer/notedb_writer.h"
 
 namespace vobix {
@@ -32,8 +32,7 @@ constexpr QRgb kBlack = 0xFF000000u;
 class OneNote {
  public:
   explicit OneNote(const w::Body& body) {
-    const w::Bytes bytes = w::NoteDb().record(w::Record(7).body(body)).bytes();
-    db.LoadBytes(bytes, messages);
+    (void)vobix::testing::LoadNoteBytes(db, w::NoteDb().record(w::Record(7).body(body)).bytes());
   }
   CVobixNote& note() { return *db.m_notes.at(0); }
   const CVobixBitmap& bitmap(std::size_t i) {
@@ -44,7 +43,6 @@ class OneNote {
     ADD_FAILURE() << "the note has no bitmap " << i;
     std::abort();
   }
-  CollectingMessageSink messages;
   CVobixDatabase db;
 };
 
@@ -95,7 +93,7 @@ TEST(Draw, RingAndExactBlocksAtManyScales) {
   OneNote one(w::Body().picture(pic));
   const CVobixBitmap& bmp = one.bitmap(0);
   for (const int s : {1, 2, 3, 7, 13, 22, 29}) {
-    SCOPED_TRACE(testing::Message() << "scale " << s);
+    SCOPED_TRACE(::testing::Message() << "scale " << s);
     const int x = 5, y = 9;
     QImage img = Canvas(160 * s + 12, 124 * s + 20);
     DrawInto(img, one.note(), x, y, s);
@@ -239,7 +237,7 @@ TEST(Draw, GatheredWritesLeaveTheSamePixels) {
       for (const QColor& bg : backgrounds) {
         for (const bool hole : {false, true}) {
           for (const bool diagonal : {false, true}) {
-            SCOPED_TRACE(testing::Message() << "note " << n << ", " << c.size.width() << "x" << c.size.height()
+            SCOPED_TRACE(::testing::Message() << "note " << n << ", " << c.size.width() << "x" << c.size.height()
                                             << " at " << c.x << "," << c.y << " scale " << c.s << " format "
                                             << c.format << " dpr " << c.dpr << (c.clip.isEmpty() ? "" : " clipped")
                                             << " background " << bg.name(QColor::HexArgb).toStdString()
@@ -278,7 +276,7 @@ TEST(Draw, MemoryContextDrawsWhatThePainterDraws) {
   for (const Case& c : cases) {
     OneNote one(c.body);
     for (int s : {1, 3}) {
-      SCOPED_TRACE(testing::Message() << c.what << " at scale " << s);
+      SCOPED_TRACE(::testing::Message() << c.what << " at scale " << s);
       const NoteImage memory = DrawNoteImage(one.note(), s, kWhite);
       QImage painted = Canvas(160 * s + 2, 124 * s + 2);
       DrawInto(painted, one.note(), 1, 1, s);

@@ -18,8 +18,8 @@
 
 #include "bitmap/vobix_bitmap.h"
 #include "notedb/vobix_database.h"
-#include "platform/message_sink.h"
 #include "render/painter_device_context.h"
+#include "tests/notedb/load_bytes.h"
 #include "tools/notedb_writer/notedb_writer.h"
 
 namespace vobix {
@@ -118,15 +118,13 @@ class Bitmaps {
     // A table shorter than the depth: indices past it show black.
     db.record(w::Record(id++).body(
         w::Body().picture(w::TestPicture(37, 23, 8, 4), w::PayloadOptions().table({{255, 0, 0}, {0, 0, 255}}))));
-    const w::Bytes bytes = db.bytes();
-    database.LoadBytes(bytes, messages);
+    (void)vobix::testing::LoadNoteBytes(database, db.bytes());
     for (const auto& note : database.m_notes) {
       for (const auto& e : note->m_elements) {
         if (e->IsKindOf<CVobixBitmap>()) all.push_back(&static_cast<const CVobixBitmap&>(*e));
       }
     }
   }
-  CollectingMessageSink messages;
   CVobixDatabase database;
   std::vector<const CVobixBitmap*> all;
 };

@@ -18,7 +18,6 @@
 #include <gtest/gtest.h>
 
 #include "notedb/vobix_database.h"
-#include "platform/message_sink.h"
 #include "render/notes_pdf.h"
 #include "render/pixel_device_context.h"
 #include "tools/export/export_pdf.h"
@@ -202,10 +201,9 @@ TEST_F(ExportPdfTest, EveryNoteAPageWithItsPixelsCaptionAndTheFilesName) {
   EXPECT_EQ(images, 5);
 
   ASSERT_EQ(Start({"pdfimages", pdf.string(), (dir_ / "img").string()}).exitCode, 0);
-  CollectingMessageSink sink;
   CVobixDatabase db;
   db.Clear();
-  ASSERT_TRUE(db.Load(notes.string(), sink).added);
+  ASSERT_TRUE(db.Load(notes.string()).added);
   for (int i = 0; i < 5; ++i) {
     char name[32];
     std::snprintf(name, sizeof name, "img-%03d", i);
@@ -292,10 +290,9 @@ TEST_F(ExportPdfTest, FailuresLeaveNoFileAndWrongCommandLinesExitWith64) {
 
 TEST_F(ExportPdfTest, AStoppedJobWritesNothing) {
   const fs::path notes = Write("notes.dat", Notes());
-  CollectingMessageSink sink;
   CVobixDatabase db;
   db.Clear();
-  ASSERT_TRUE(db.Load(notes.string(), sink).added);
+  ASSERT_TRUE(db.Load(notes.string()).added);
   const fs::path pdf = dir_ / "old.pdf";
   std::ofstream(pdf) << "the old file";
   std::size_t pages = 0;

@@ -23,7 +23,7 @@
 #include "bitmap/palettes.h"
 #include "bitmap/vobix_bitmap.h"
 #include "notedb/vobix_database.h"
-#include "platform/message_sink.h"
+#include "tests/notedb/load_bytes.h"
 #include "tools/notedb_writer/notedb_writer.h"
 
 namespace vobix {
@@ -356,9 +356,7 @@ TEST_F(ExportTest, WritesFirstBitmapOfEachNoteAsSaveAsDoes) {
 
   // Byte for byte what the viewer's Save As writes for the same notes.
   CVobixDatabase loaded;
-  NullMessageSink sink;
-  const Bytes bytes = db.bytes();
-  ASSERT_TRUE(loaded.LoadBytes(bytes, sink));
+  ASSERT_TRUE(vobix::testing::LoadNoteBytes(loaded, db.bytes()).added);
   ASSERT_EQ(loaded.m_notes.size(), 3u);
   const std::string firstBytes = readText(first);
   const std::string thirdBytes = readText(third);
@@ -575,9 +573,7 @@ TEST_F(DecodedExportTest, EveryDepthFormatAndScaleDecodesWithTheRightPixels) {
   }
   // At scale 1 the .bmp files are byte for byte what Save As writes.
   CVobixDatabase loaded;
-  NullMessageSink sink;
-  const Bytes bytes = db.bytes();
-  ASSERT_TRUE(loaded.LoadBytes(bytes, sink));
+  ASSERT_TRUE(vobix::testing::LoadNoteBytes(loaded, db.bytes()).added);
   for (std::size_t i = 0; i < notes.size(); ++i) {
     const std::string written = readText(dir_ / "bmp1" / ("Vobix!_" + std::to_string(i + 1) + ".bmp"));
     EXPECT_EQ(Bytes(written.begin(), written.end()), loaded.m_notes[i]->FirstBitmap()->BmpFileBytes());

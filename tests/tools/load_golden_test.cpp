@@ -19,10 +19,10 @@
 
 #include <gtest/gtest.h>
 
+#include "app/outcome_messages.h"
 #include "bitmap/vobix_bitmap.h"
 #include "notedb/vobix_database.h"
 #include "platform/file_time.h"
-#include "platform/message_sink.h"
 #include "tests/tools/load_report_tree.h"
 #include "tools/export/export_json.h"
 #include "tools/notedb_writer/notedb_writer.h"
@@ -228,24 +228,12 @@ class LoadGoldenTest : public ::testing::Test {
     return file;
   }
 
-  // Loads the file from disk and, separately, from its bytes in memory; both
-  // must tell the same, and that is what is digested.
+  // Loads the file as the viewer does; what it tells, with the messages the
+  // viewer shows for the load, is what is digested.
   std::string loadAndDescribe(const fs::path& file) {
     CVobixDatabase db;
-    CollectingMessageSink sink;
-    FILETIME lastWrite;
-    const bool loaded = db.Load(file.string(), &lastWrite, sink);
-    const std::string text = describe(db, loaded, sink.messages());
-
-    std::FILE* f = std::fopen(file.c_str(), "rb");
-    Bytes bytes(fs::file_size(file));
-    EXPECT_EQ(std::fread(bytes.data(), 1, bytes.size(), f), bytes.size());
-    std::fclose(f);
-    CVobixDatabase fromBytes;
-    CollectingMessageSink bytesSink;
-    const bool bytesLoaded = fromBytes.LoadBytes(bytes, bytesSink);
-    EXPECT_EQ(describe(fromBytes, bytesLoaded, bytesSink.messages()), text);
-    return text;
+    const LoadResult loaded = db.Load(file.string());
+    return describe(db, loaded.added, LoadMessages(file.string(), loaded));
   }
 
   fs::path dir_;
@@ -297,12 +285,11 @@ TEST_F(LoadGoldenTest, TheStreamedReportEscapesAsTheTreeDoes) {
   const fs::path file = dir_ / "awkward.dat";
   ASSERT_TRUE(awkwardTexts().writeTo(file.string()));
   CVobixDatabase db;
-  CollectingMessageSink sink;
-  FILETIME lastWrite;
-  const bool loaded = db.Load(file.string(), &lastWrite, sink);
+  const LoadResult result = db.Load(file.string());
+  const bool loaded = result.added;
   ASSERT_EQ(db.m_notes.size(), 2u);
   // Messages carry what paths carry: control bytes, and bytes that are not UTF-8.
-  std::vector<std::string> messages = sink.messages();
+  std::vector<std::string> messages = LoadMessages(file.string(), result);
   messages.insert(messages.end(), {"", "tab\tnew\nline\x1b[31m\x01\x7f", "\xff\xfe cut \xc3", "\xe2\x82", "ok \xc3\xa9"});
   expectStreamedAsDumped(db, loaded, messages);
   expectStreamedAsDumped(db, false, {});

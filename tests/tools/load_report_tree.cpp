@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "app/outcome_messages.h"
 #include "bitmap/vobix_bitmap.h"
 #include "notedb/elements.h"
 #include "notedb/load_status.h"

@@ -14,7 +14,7 @@
 #include "bitmap/vobix_bitmap.h"
 #include "notedb/vobix_database.h"
 #include "platform/file_time.h"
-#include "platform/message_sink.h"
+#include "app/outcome_messages.h"
 
 namespace vobix {
 namespace {
@@ -34,13 +34,15 @@ class MakeSampleTest : public ::testing::Test {
   }
 
   // Runs vobix-make-sample and loads what it wrote.
-  void make(const std::string& args, CVobixDatabase& db, CollectingMessageSink& sink) {
+  void make(const std::string& args, CVobixDatabase& db, std::vector<std::string>& said) {
     const fs::path file = dir_ / "notes.dat";
     const std::string command = std::string("'") + VOBIX_MAKE_SAMPLE_BIN + "' '" + file.string() + "' " + args;
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
-    FILETIME lastWrite;
-    ASSERT_TRUE(db.Load(file.string(), &lastWrite, sink));
+    const LoadResult loaded = db.Load(file.string());
+    const std::vector<std::string> messages = LoadMessages(file.string(), loaded);
+    said.insert(said.end(), messages.begin(), messages.end());
+    ASSERT_TRUE(loaded.added);
   }
 
   fs::path dir_;
@@ -48,9 +50,9 @@ class MakeSampleTest : public ::testing::Test {
 
 TEST_F(MakeSampleTest, DefaultSampleCoversEveryDepthAndStorageForm) {
   CVobixDatabase db;
-  CollectingMessageSink sink;
-  make("", db, sink);
-  EXPECT_TRUE(sink.messages().empty());
+  std::vector<std::string> said;
+  make("", db, said);
+  EXPECT_TRUE(said.empty());
   EXPECT_EQ(db.m_nStatus, LOAD_OK);
   ASSERT_EQ(db.m_notes.size(), 8u);
   std::set<int> depths;
@@ -80,10 +82,10 @@ TEST_F(MakeSampleTest, DefaultSampleCoversEveryDepthAndStorageForm) {
 TEST_F(MakeSampleTest, VariantsGiveOtherNotesOfTheCountAsked) {
   CVobixDatabase sample;
   CVobixDatabase user;
-  CollectingMessageSink sink;
-  make("--notes 3", sample, sink);
-  make("--notes 12 --variant Bob", user, sink);
-  EXPECT_TRUE(sink.messages().empty());
+  std::vector<std::string> said;
+  make("--notes 3", sample, said);
+  make("--notes 12 --variant Bob", user, said);
+  EXPECT_TRUE(said.empty());
   ASSERT_EQ(sample.m_notes.size(), 3u);
   ASSERT_EQ(user.m_notes.size(), 12u);
   EXPECT_NE(sample.m_notes[0]->m_nRecordId, user.m_notes[0]->m_nRecordId);

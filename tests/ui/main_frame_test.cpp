@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/outcome_messages.h"
 #include "app/vobix_viewer_app.h"
 #include "notedb/load_status.h"
 #include "tests/ui/frame_fixture.h"

@@ -430,9 +430,7 @@ TEST(QtClipboardTest, EveryDepthGoesOnAsABmpAndAPngThatReadBackWithItsColours) {
     db.record(Record(static_cast<int>(i) + 1).body(Body().picture(pictures.back(), options)));
   }
   CVobixDatabase database;
-  NullMessageSink loadSink;
-  const Bytes bytes = db.bytes();
-  ASSERT_TRUE(database.LoadBytes(bytes, loadSink));
+  ASSERT_TRUE(vobix::testing::LoadNoteBytes(database, db.bytes()).added);
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];
     SCOPED_TRACE(::testing::Message() << "depth " << c.depth << " table " << c.table.size());

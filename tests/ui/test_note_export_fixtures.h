@@ -9,6 +9,7 @@
 
 #include "notedb/vobix_database.h"
 #include "platform/message_sink.h"
+#include "tests/notedb/load_bytes.h"
 #include "tools/notedb_writer/notedb_writer.h"
 
 namespace vobix::testing_ui {
@@ -40,10 +41,9 @@ inline std::unique_ptr<CVobixDatabase> MakeExportDatabase() {
   compressed.compressed = true;
   db.record(Record(105).body(Body().picture(Depth1Picture(), compressed)));
   auto database = std::make_unique<CVobixDatabase>();
-  CollectingMessageSink sink;
-  const Bytes bytes = db.bytes();
-  EXPECT_TRUE(database->LoadBytes(bytes, sink));
-  EXPECT_TRUE(sink.messages().empty());
+  const LoadResult loaded = vobix::testing::LoadNoteBytes(*database, db.bytes());
+  EXPECT_TRUE(loaded.added);
+  EXPECT_TRUE(loaded.streamErrors.empty());
   EXPECT_EQ(database->m_notes.size(), 5u);
   return database;
 }

@@ -26,7 +26,6 @@
 #include <vector>
 
 #include "notedb/vobix_database.h"
-#include "platform/message_sink.h"
 #include "render/painter_device_context.h"
 #include "render/screen_fit.h"
 #include "tests/platform/temp_dir.h"
@@ -186,10 +185,8 @@ TEST(RealWindow, NoteAtTheFitScaleAndPlaceAndEndShowsTheLast) {
     settings.setValue("Vobix! Viewer/StartupY", 640);
   }
 
-  CollectingMessageSink messages;
   CVobixDatabase db;
-  FILETIME ft;
-  ASSERT_TRUE(db.Load(noteFile, &ft, messages));
+  ASSERT_TRUE(db.Load(noteFile).added);
   ASSERT_GE(db.m_notes.size(), 3u);
 
   int fds[2];
@@ -253,10 +250,8 @@ TEST(RealWindow, NamedFileOpensWithoutSetupAndSpaceBackspaceAndWheelStep) {
   const std::string noteFile = folder + "/VobixNotes.dat";
   const std::string make = std::string(VOBIX_TEST_MAKE_SAMPLE) + " '" + noteFile + "' >/dev/null";
   ASSERT_EQ(std::system(make.c_str()), 0);
-  CollectingMessageSink messages;
   CVobixDatabase db;
-  FILETIME ft;
-  ASSERT_TRUE(db.Load(noteFile, &ft, messages));
+  ASSERT_TRUE(db.Load(noteFile).added);
   ASSERT_GE(db.m_notes.size(), 3u);
 
   int fds[2];
@@ -330,10 +325,8 @@ TEST(RealWindow, DroppedFileOpensAndStaysWhereItWas) {
         std::string(VOBIX_TEST_MAKE_SAMPLE) + " '" + dropped + "' --notes 3 --variant other >/dev/null"}) {
     ASSERT_EQ(std::system(cmd.c_str()), 0);
   }
-  CollectingMessageSink messages;
   CVobixDatabase db;
-  FILETIME ft;
-  ASSERT_TRUE(db.Load(dropped, &ft, messages));
+  ASSERT_TRUE(db.Load(dropped).added);
   ASSERT_EQ(db.m_notes.size(), 3u);
 
   int fds[2];

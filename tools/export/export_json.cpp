@@ -3,6 +3,7 @@
 #include <charconv>
 #include <type_traits>
 
+#include "app/outcome_messages.h"
 #include "bitmap/vobix_bitmap.h"
 #include "notedb/elements.h"
 #include "notedb/load_status.h"

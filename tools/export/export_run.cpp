@@ -15,11 +15,11 @@
 #include <string_view>
 #include <vector>
 
+#include "app/outcome_messages.h"
 #include "bitmap/vobix_bitmap.h"
 #include "notedb/load_status.h"
 #include "notedb/vobix_database.h"
 #include "platform/careful_save.h"
-#include "platform/message_sink.h"
 #include "tools/export/export_json.h"
 #include "tools/export/export_pdf.h"
 #include "tools/export/terminal_text.h"
@@ -395,21 +395,21 @@ void RequestExportStop(int signal) { g_stopSignal.store(signal); }
 
 int RunExport(const ExportOptions& options, std::FILE* out, std::FILE* err) {
   Console console(err, options.progress && !options.quiet);
-  CollectingMessageSink sink;
   CVobixDatabase db;
   db.Clear();
   // A file that opened but whose bytes cannot be held counts as not opened;
   // the load says why.
-  const LoadResult load = db.Load(options.noteFile, sink);
+  const LoadResult load = db.Load(options.noteFile);
   const bool loaded = load.added;
   const bool opened = load.opened();
-  for (const std::string& m : sink.messages()) console.Say(m);
+  const std::vector<std::string> messages = LoadMessages(options.noteFile, load);
+  for (const std::string& m : messages) console.Say(m);
   if (!opened) console.Reason(options.noteFile, load.Reason());
 
   if (options.json) {
     // Written as it is made; a path that is not UTF-8 can reach a message,
     // and such bytes are replaced rather than failing.
-    WriteLoadReportJson(db, loaded, sink.messages(), 2,
+    WriteLoadReportJson(db, loaded, messages, 2,
                         [out](std::string_view piece) { std::fwrite(piece.data(), 1, piece.size(), out); });
     std::fflush(out);
   }
