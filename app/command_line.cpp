@@ -28,6 +28,58 @@ constexpr std::array kOptions{
 // How many operands the viewer takes: the note file to show.
 constexpr std::size_t kMaxOperands = 1;
 
+struct ToolkitOptionRow {
+  std::string_view name;
+  bool takesValue;
+};
+
+// Qt's own options (QGuiApplication, QApplication and the X11 platform
+// plugin), as Qt 6 reads them: "-name" or "--name", a value in the next
+// argument, or after "=" for the three that allow it.
+constexpr std::array kToolkitOptions{
+    ToolkitOptionRow{"-platform", true},      ToolkitOptionRow{"-platformpluginpath", true},
+    ToolkitOptionRow{"-platformtheme", true}, ToolkitOptionRow{"-plugin", true},
+    ToolkitOptionRow{"-qwindowgeometry", true}, ToolkitOptionRow{"-geometry", true},
+    ToolkitOptionRow{"-qwindowtitle", true},  ToolkitOptionRow{"-title", true},
+    ToolkitOptionRow{"-qwindowicon", true},   ToolkitOptionRow{"-icon", true},
+    ToolkitOptionRow{"-reverse", false},      ToolkitOptionRow{"-session", true},
+    ToolkitOptionRow{"-testability", false},  ToolkitOptionRow{"-style", true},
+    ToolkitOptionRow{"-stylesheet", true},    ToolkitOptionRow{"-widgetcount", false},
+    ToolkitOptionRow{"-qmljsdebugger", true}, ToolkitOptionRow{"-display", true},
+    ToolkitOptionRow{"-name", true},          ToolkitOptionRow{"-nograb", false},
+    ToolkitOptionRow{"-dograb", false},       ToolkitOptionRow{"-visual", true},
+};
+constexpr std::array<std::string_view, 3> kToolkitInlineValue{"-style", "-stylesheet",
+                                                              "-qmljsdebugger"};
+
+// When argv[*i] is one of Qt's options, steps *i over it and its value,
+// noting -platform's and -display's, and says so.
+bool PassOverToolkitOption(int argc, const char* const* argv, int* i, CommandLine* line) {
+  std::string_view arg = argv[*i];
+  if (arg.starts_with("--")) arg.remove_prefix(1);
+  for (std::string_view name : kToolkitInlineValue) {
+    if (arg.size() > name.size() && arg.starts_with(name) && arg[name.size()] == '=') return true;
+  }
+  for (const ToolkitOptionRow& row : kToolkitOptions) {
+    if (row.name != arg) continue;
+    if (!row.takesValue || *i + 1 >= argc) return true;
+    ++*i;
+    const std::string_view value = argv[*i] != nullptr ? argv[*i] : "";
+    if (row.name == "-platform") line->platform = value;
+    if (row.name == "-display") line->display = value;
+    return true;
+  }
+  return false;
+}
+
+// The platform Qt will try first: the command line's, else QT_QPA_PLATFORM's
+// first entry; empty for Qt's default.
+std::string_view ChosenPlatform(const CommandLine& line, const DisplayEnvironment& env) {
+  std::string_view platform = !line.platform.empty() ? line.platform : env.qpaPlatform;
+  platform = platform.substr(0, platform.find(';'));
+  return platform.substr(0, platform.find(':'));
+}
+
 const OptionRow* FindOption(std::string_view arg) {
   if (arg == "-h") arg = "--help";
   for (const OptionRow& row : kOptions) {
@@ -53,6 +105,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
       continue;
     }
     const OptionRow* row = FindOption(arg);
+    if (row == nullptr && PassOverToolkitOption(argc, argv, &i, &line)) continue;
     if (row == nullptr) {
       if (line.error.empty()) line.error = "unrecognized option '" + std::string(arg) + "'";
       continue;
@@ -99,6 +152,9 @@ std::string UsageText(std::string_view program) {
     }
   }
   text +=
+      "\nQt's own options (-platform NAME, -display DISPLAY, -qwindowgeometry WxH+X+Y,\n"
+      "-reverse and the others) are taken by Qt before the viewer reads the rest.\n";
+  text +=
       "\nThe settings file is named by VOBIX_REGISTRY_FILE, else looked for as\n"
       "Tarnwick/HKEY_LOCAL_MACHINE.reg in $XDG_CONFIG_HOME (~/.config) and then in\n"
       "$XDG_CONFIG_DIRS (/etc/xdg). The users file is named by VOBIX_INSTAIDE_USERS,\n"
@@ -114,6 +170,28 @@ std::string VersionText(std::string_view program) {
 std::string UsageErrorText(std::string_view program, const CommandLine& line) {
   return std::string(program) + ": " + line.error + "\nTry '" + std::string(program) +
          " --help' for more information.\n";
+}
+
+bool DisplayNamed(const CommandLine& line, const DisplayEnvironment& env) {
+  return !line.platform.empty() || !env.qpaPlatform.empty() || !line.display.empty() ||
+         !env.x11Display.empty() || !env.waylandDisplay.empty();
+}
+
+std::string UnreachableDisplayText(std::string_view program, const CommandLine& line,
+                                   const DisplayEnvironment& env) {
+  const std::string_view platform = ChosenPlatform(line, env);
+  const std::string x11 = !line.display.empty() ? line.display : env.x11Display;
+  std::string what;
+  if (platform.starts_with("wayland") || (platform.empty() && x11.empty())) {
+    what = "the Wayland display \"" +
+           (env.waylandDisplay.empty() ? std::string("wayland-0") : env.waylandDisplay) + "\"";
+  } else if (platform.empty() || platform.starts_with("xcb")) {
+    what = x11.empty() ? std::string("an X display (DISPLAY is not set)")
+                       : "the X display \"" + x11 + "\"";
+  } else {
+    what = "the window system \"" + std::string(platform) + "\"";
+  }
+  return std::string(program) + ": cannot reach " + what + " to show the window on\n";
 }
 
 }  // namespace vobix

@@ -7,7 +7,10 @@
 // The viewer's command line. Options are looked up in one table
 // (command_line.cpp) that also gives the --help text; operands (arguments
 // that are not options) are collected in order and checked against how many
-// the viewer takes.
+// the viewer takes. Qt's own options (-platform NAME, -display NAME, -reverse,
+// ...) belong to Qt: they are passed over here with their values, Qt takes
+// them out of the argument list when the application object is made, and the
+// viewer then reads what Qt left.
 
 namespace vobix {
 
@@ -28,6 +31,16 @@ struct CommandLine {
   std::vector<std::string> operands;
   // For kUsageError: what was wrong, without the program name.
   std::string error;
+  // The values of Qt's -platform and -display options; empty when not given.
+  std::string platform;
+  std::string display;
+};
+
+// What decides which display Qt tries to reach: the environment's variables.
+struct DisplayEnvironment {
+  std::string qpaPlatform;     // QT_QPA_PLATFORM
+  std::string x11Display;      // DISPLAY
+  std::string waylandDisplay;  // WAYLAND_DISPLAY
 };
 
 // Parses argv[1..argc-1]. "--" ends the options; "-" alone is an operand.
@@ -40,5 +53,13 @@ std::string UsageText(std::string_view program);
 std::string VersionText(std::string_view program);
 // The two lines written to standard error for a usage error.
 std::string UsageErrorText(std::string_view program, const CommandLine& line);
+
+// Whether there is anything to show a window on: a platform chosen on the
+// command line or in QT_QPA_PLATFORM, a -display, DISPLAY or WAYLAND_DISPLAY.
+bool DisplayNamed(const CommandLine& line, const DisplayEnvironment& env);
+// The one line written to standard error when the window system that Qt
+// was to use could not be reached: it names the display (or the platform).
+std::string UnreachableDisplayText(std::string_view program, const CommandLine& line,
+                                   const DisplayEnvironment& env);
 
 }  // namespace vobix

@@ -25,15 +25,16 @@
 #include "ui/idle_driver.h"
 #include "ui/main_frame.h"
 #include "ui/message_box_sink.h"
+#include "ui/start_up_guard.h"
 
 namespace {
 
 constexpr const char* kProgram = "vobix-viewer";
 
-// Qt ends the process when it cannot reach a display; say why instead.
-bool DisplayAvailable() {
-  if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) return true;
-  return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+vobix::DisplayEnvironment DisplayVariables() {
+  return vobix::DisplayEnvironment{qEnvironmentVariable("QT_QPA_PLATFORM").toStdString(),
+                                   qEnvironmentVariable("DISPLAY").toStdString(),
+                                   qEnvironmentVariable("WAYLAND_DISPLAY").toStdString()};
 }
 
 // The note file named on the command line, made absolute so that it stays
@@ -117,21 +118,9 @@ int RunMainWindow(vobix::CVobixViewerApp& app, vobix::MessageBoxSink& messages) 
   return loopExitCode;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  // The command line is read before Qt sees it, so that --help, --version and
-  // a wrong option work without a display.
-  const vobix::CommandLine line = vobix::ParseCommandLine(argc, argv);
-  if (const std::optional<int> status = RunWithoutWindow(line)) return *status;
-
-  if (!DisplayAvailable()) {
-    std::fputs("vobix-viewer: no display to show the window on (neither DISPLAY nor "
-               "WAYLAND_DISPLAY is set).\n",
-               stderr);
-    return 1;
-  }
-  QApplication qtApp(argc, argv);
+// The viewer over the QApplication made: the application object, the main
+// window and the event loop; returns the exit status.
+int RunViewer(const vobix::CommandLine& line) {
   QCoreApplication::setOrganizationName(QStringLiteral("Tarnwick"));
   QCoreApplication::setApplicationName(QString::fromUtf8(vobix::kAppTitle));
   QGuiApplication::setDesktopFileName(QStringLiteral("vobix-viewer"));
@@ -151,4 +140,31 @@ int main(int argc, char** argv) {
   const int loopExitCode = RunMainWindow(app, messages);
   // Notes and users freed, the size settings written.
   return app.ExitInstance(loopExitCode);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The command line is read once before Qt sees it, passing over Qt's own
+  // options, so that --help, --version, --check-setup and a wrong option
+  // work without a display.
+  const vobix::CommandLine early = vobix::ParseCommandLine(argc, argv);
+  if (const std::optional<int> status = RunWithoutWindow(early)) return *status;
+
+  const vobix::DisplayEnvironment displays = DisplayVariables();
+  if (!vobix::DisplayNamed(early, displays)) {
+    std::fputs("vobix-viewer: no display to show the window on (neither DISPLAY nor "
+               "WAYLAND_DISPLAY is set).\n",
+               stderr);
+    return 1;
+  }
+  // Qt takes its options out of argv; what it leaves is the viewer's.
+  std::optional<QApplication> qtApp;
+  {
+    const vobix::StartUpGuard guard(vobix::UnreachableDisplayText(kProgram, early, displays));
+    qtApp.emplace(argc, argv);
+  }
+  const vobix::CommandLine line = vobix::ParseCommandLine(argc, argv);
+  if (const std::optional<int> status = RunWithoutWindow(line)) return *status;
+  return RunViewer(line);
 }

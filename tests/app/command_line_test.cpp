@@ -35,6 +35,18 @@ TEST(CommandLine, ActionsAndErrors) {
       {{"-"}, CommandAction::kRun, ""},
       {{""}, CommandAction::kUsageError, "the note file's name is empty"},
       {{"--bogus", "notes.pdb"}, CommandAction::kUsageError, "unrecognized option '--bogus'"},
+      // Qt's options are Qt's, with their values, in either spelling.
+      {{"-platform", "offscreen"}, CommandAction::kRun, ""},
+      {{"-display", ":1", "notes.pdb"}, CommandAction::kRun, ""},
+      {{"--platform", "xcb", "-reverse", "-style=fusion", "-qwindowtitle", "Notes"},
+       CommandAction::kRun, ""},
+      {{"-platform", "offscreen", "--check-setup"}, CommandAction::kCheckSetup, ""},
+      {{"-geometry", "400x300", "-name", "n", "-nograb", "notes.pdb"}, CommandAction::kRun, ""},
+      {{"-platform", "offscreen", "-bogus"}, CommandAction::kUsageError, "unrecognized option '-bogus'"},
+      {{"-platform", "offscreen", "a.pdb", "b.pdb"}, CommandAction::kUsageError,
+       "unexpected argument 'b.pdb'"},
+      // A value missing at the end: Qt passes over the name alone.
+      {{"notes.pdb", "-display"}, CommandAction::kRun, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.empty() ? "(none)" : c.args.front());
@@ -58,8 +70,40 @@ TEST(CommandLine, TextsNameTheProgramAndEveryOption) {
 
 TEST(CommandLine, TheNoteFileIsTheOperand) {
   EXPECT_EQ(Parse({"notes.pdb"}).operands, std::vector<std::string>{"notes.pdb"});
+  // A Qt option's value is never the note file.
+  EXPECT_EQ(Parse({"-display", ":1", "notes.pdb", "-platform", "xcb"}).operands,
+            std::vector<std::string>{"notes.pdb"});
+  EXPECT_TRUE(Parse({"-qwindowtitle", "notes.pdb"}).operands.empty());
   EXPECT_EQ(Parse({"--", "--help"}).operands, std::vector<std::string>{"--help"});
   EXPECT_TRUE(Parse({}).operands.empty());
+}
+
+TEST(CommandLine, TheDisplayThatCannotBeReachedIsNamed) {
+  struct Case {
+    std::vector<const char*> args;
+    DisplayEnvironment env;
+    bool named;
+    const char* text;
+  };
+  const Case cases[] = {
+      {{}, {"", ":99", ""}, true, "the X display \":99\""},
+      {{"-display", ":7"}, {"", ":99", ""}, true, "the X display \":7\""},
+      {{"-display", ":7"}, {"", "", ""}, true, "the X display \":7\""},
+      {{}, {"xcb", ":99", "wayland-1"}, true, "the X display \":99\""},
+      {{}, {"", "", "wayland-9"}, true, "the Wayland display \"wayland-9\""},
+      {{"-platform", "wayland"}, {"", ":0", ""}, true, "the Wayland display \"wayland-0\""},
+      {{}, {"wayland;xcb", ":0", "w"}, true, "the Wayland display \"w\""},
+      {{"-platform", "vnc:size=800x600"}, {"", "", ""}, true, "the window system \"vnc\""},
+      {{}, {"xcb", "", ""}, true, "an X display (DISPLAY is not set)"},
+      {{}, {"", "", ""}, false, "the Wayland display \"wayland-0\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const CommandLine line = Parse(c.args);
+    EXPECT_EQ(DisplayNamed(line, c.env), c.named);
+    EXPECT_EQ(UnreachableDisplayText("vobix-viewer", line, c.env),
+              std::string("vobix-viewer: cannot reach ") + c.text + " to show the window on\n");
+  }
 }
 
 }  // namespace
