@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <pty.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -15,6 +16,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -24,6 +26,8 @@
 #include "bitmap/vobix_bitmap.h"
 #include "notedb/vobix_database.h"
 #include "tests/notedb/load_bytes.h"
+#include "tools/export/export_run.h"
+#include "tools/export/terminal_text.h"
 #include "tools/notedb_writer/notedb_writer.h"
 
 namespace vobix {
@@ -301,12 +305,19 @@ TEST_F(ExportTest, WrongCommandLinesExitWith64AndUsage) {
   const std::vector<std::vector<std::string>> cases = {
       {}, {"--json"}, {"--json", "a", "b"}, {"a"}, {"--bogus", "a", "b"}, {"a", "b", "c"},
   };
+  // What was wrong, then where to read more: never the whole help.
+  const auto expectShortUsageError = [](const RunResult& r) {
+    EXPECT_EQ(r.exitCode, 64);
+    const std::vector<std::string> err = lines(r.err);
+    ASSERT_EQ(err.size(), 2u) << r.err;
+    EXPECT_EQ(err[0].rfind("vobix-export: ", 0), 0u) << r.err;
+    EXPECT_GT(err[0].size(), std::string("vobix-export: ").size()) << r.err;
+    EXPECT_EQ(err[1], "Try 'vobix-export --help' for more information.");
+    EXPECT_EQ(r.out, "");
+  };
   for (const auto& args : cases) {
     SCOPED_TRACE(::testing::PrintToString(args));
-    const RunResult r = run(args);
-    EXPECT_EQ(r.exitCode, 64);
-    EXPECT_NE(r.err.find("Usage: vobix-export --json NOTEDB"), std::string::npos) << r.err;
-    EXPECT_EQ(r.out, "");
+    expectShortUsageError(run(args));
   }
   const RunResult help = run({"--help"});
   EXPECT_EQ(help.exitCode, 0);
@@ -328,8 +339,7 @@ TEST_F(ExportTest, WrongCommandLinesExitWith64AndUsage) {
   };
   for (const auto& args : wrongOptions) {
     SCOPED_TRACE(::testing::PrintToString(args));
-    const RunResult r = run(args);
-    EXPECT_EQ(r.exitCode, 64);
+    expectShortUsageError(run(args));
     EXPECT_FALSE(fs::exists(dir_ / "b"));
   }
 }
@@ -456,6 +466,132 @@ TEST_F(ExportTest, SummaryUnlessQuietAndNoProgressOffATerminal) {
   EXPECT_EQ(quiet.exitCode, 0);
   EXPECT_EQ(quiet.err, "");
   EXPECT_EQ(lines(quiet.out).size(), 2u);
+}
+
+// The lines a terminal shows for what was written to it: a carriage return
+// goes back to the line's start, ESC [ K clears to its end, and later text
+// overwrites earlier text, as on a screen.
+std::vector<std::string> screenLines(const std::string& bytes) {
+  std::vector<std::string> shown;
+  std::string line;
+  std::size_t column = 0;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const char c = bytes[i];
+    if (c == '\r') {
+      column = 0;
+    } else if (c == '\n') {
+      shown.push_back(line);
+      line.clear();
+      column = 0;
+    } else if (bytes.compare(i, 3, "\x1b[K") == 0) {
+      line.resize(column);
+      i += 2;
+    } else {
+      if (column < line.size()) line[column] = c; else line += c;
+      ++column;
+    }
+  }
+  if (!line.empty()) shown.push_back(line);
+  return shown;
+}
+
+// Runs an export in this process with its progress line on at once, its
+// standard error on a pseudo-terminal and its standard output on the same
+// terminal or on a pipe; returns what each received.
+struct TerminalRun {
+  std::string terminal;
+  std::string pipe;
+  int status = -1;
+};
+TerminalRun exportOnTerminal(ExportOptions options, bool outOnTerminal) {
+  int master = -1;
+  int slave = -1;
+  TerminalRun result;
+  if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return result;
+  int pipeFds[2] = {-1, -1};
+  if (pipe(pipeFds) != 0) return result;
+  // Read while the export writes, so that neither side fills up.
+  std::thread terminalReader([&] {
+    char buf[4096];
+    for (ssize_t n; (n = read(master, buf, sizeof buf)) > 0;) result.terminal.append(buf, n);
+  });
+  std::thread pipeReader([&] {
+    char buf[4096];
+    for (ssize_t n; (n = read(pipeFds[0], buf, sizeof buf)) > 0;) result.pipe.append(buf, n);
+  });
+  std::FILE* out = fdopen(outOnTerminal ? dup(slave) : pipeFds[1], "w");
+  std::FILE* err = fdopen(dup(slave), "w");
+  // As the C library sets up a program's own standard output and error.
+  setvbuf(out, nullptr, outOnTerminal ? _IOLBF : _IOFBF, BUFSIZ);
+  setvbuf(err, nullptr, _IONBF, 0);
+  options.progress = true;
+  options.outOnSameTerminal = SameTerminal(fileno(out), fileno(err));
+  options.progressDelay = std::chrono::milliseconds(0);
+  result.status = RunExport(options, out, err);
+  std::fclose(out);
+  std::fclose(err);
+  if (outOnTerminal) close(pipeFds[1]);
+  close(slave);
+  terminalReader.join();  // the terminal's last writer is gone: its reads end
+  pipeReader.join();
+  close(master);
+  close(pipeFds[0]);
+  return result;
+}
+
+TEST_F(ExportTest, OnATerminalTheProgressLineIsClearedBeforeEveryOtherLine) {
+  NoteDb db;
+  for (int i = 1; i <= 30; ++i) db.record(Record(i).body(Body().picture(TestPicture(16, 16, 1))));
+  const fs::path file = write("notes.dat", db);
+  ExportOptions options;
+  options.noteFile = file.string();
+  options.syncAtEnd = false;
+
+  // Paths and messages on one terminal: each on a line of its own.
+  options.outputFolder = (dir_ / "tty").string();
+  fs::create_directories(dir_ / "tty" / "Vobix!_5.bmp");  // a message comes in the middle
+  const TerminalRun tty = exportOnTerminal(options, true);
+  EXPECT_EQ(tty.status, 1);
+  EXPECT_NE(tty.terminal.find("vobix-export: note 1 of 30 (3%)"), std::string::npos)
+      << "no progress line was drawn";
+  std::vector<std::string> expected;
+  for (int n = 1; n <= 30; ++n) {
+    const std::string path = options.outputFolder + "/Vobix!_" + std::to_string(n) + ".bmp";
+    if (n != 5) {
+      expected.push_back(path);
+      continue;
+    }
+    expected.push_back("Failed to create file for bmp write");
+    expected.push_back("vobix-export: " + path + ": Is a directory");
+  }
+  expected.push_back("vobix-export: 30 notes, 29 files written, 1 failed");
+  EXPECT_EQ(screenLines(tty.terminal), expected);
+
+  // Paths into a pipe: exactly the paths, with the progress on the terminal.
+  options.outputFolder = (dir_ / "piped").string();
+  const TerminalRun piped = exportOnTerminal(options, false);
+  EXPECT_EQ(piped.status, 0);
+  std::string paths;
+  for (int n = 1; n <= 30; ++n) paths += options.outputFolder + "/Vobix!_" + std::to_string(n) + ".bmp\n";
+  EXPECT_EQ(piped.pipe, paths);
+  EXPECT_EQ(screenLines(piped.terminal),
+            std::vector<std::string>{"vobix-export: 30 notes, 30 files written"});
+  EXPECT_NE(piped.terminal.find("vobix-export: note 1 of 30 (3%)"), std::string::npos);
+}
+
+TEST(ExportTerminal, SameTerminalOnlyForOneTerminalDevice) {
+  int master = -1, slave = -1, otherMaster = -1, otherSlave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  ASSERT_EQ(openpty(&otherMaster, &otherSlave, nullptr, nullptr, nullptr), 0);
+  int pipeFds[2];
+  ASSERT_EQ(pipe(pipeFds), 0);
+  const int again = open(ttyname(slave), O_WRONLY | O_NOCTTY);
+  EXPECT_TRUE(SameTerminal(slave, slave));
+  EXPECT_TRUE(SameTerminal(slave, again));
+  EXPECT_FALSE(SameTerminal(slave, otherSlave));
+  EXPECT_FALSE(SameTerminal(slave, pipeFds[1]));
+  EXPECT_FALSE(SameTerminal(pipeFds[1], pipeFds[1]));
+  for (int fd : {master, slave, otherMaster, otherSlave, pipeFds[0], pipeFds[1], again}) close(fd);
 }
 
 // The exports as desktop programs read them: ImageMagick and gdk-pixbuf

@@ -31,17 +31,29 @@ using Clock = std::chrono::steady_clock;
 
 std::atomic<int> g_stopSignal{0};
 
-// A job shorter than this shows no progress at all.
-constexpr auto kProgressDelay = std::chrono::seconds(1);
 constexpr auto kProgressInterval = std::chrono::milliseconds(100);
 
 std::string reasonText(int error) { return std::strerror(error); }
 
 // Standard error, one message a line, with a progress line on a terminal
-// that messages clear before they are printed.
+// that messages clear before they are printed, and so do the paths when
+// standard output goes to the same terminal.
 class Console {
  public:
-  Console(std::FILE* err, bool progress) : err_(err), progress_(progress), start_(Clock::now()) {}
+  Console(std::FILE* out, std::FILE* err, const ExportOptions& options)
+      : out_(out),
+        err_(err),
+        progress_(options.progress && !options.quiet),
+        outOnSameTerminal_(options.outOnSameTerminal),
+        delay_(options.progressDelay),
+        start_(Clock::now()) {}
+
+  // Writes one path written to standard output.
+  void Path(const std::string& path) {
+    if (outOnSameTerminal_) ClearProgress();
+    std::fputs(path.c_str(), out_);
+    std::fputc('\n', out_);
+  }
 
   void Say(std::string_view message) {
     ClearProgress();
@@ -56,8 +68,10 @@ class Console {
   void Progress(std::size_t done, std::size_t total) {
     if (!progress_) return;
     const auto now = Clock::now();
-    if (now - start_ < kProgressDelay || now - lastDrawn_ < kProgressInterval) return;
+    if (now - start_ < delay_ || now - lastDrawn_ < kProgressInterval) return;
     lastDrawn_ = now;
+    // The paths before it reach the terminal first.
+    if (outOnSameTerminal_) std::fflush(out_);
     std::fprintf(err_, "\rvobix-export: note %zu of %zu (%zu%%)\x1b[K", done, total,
                  total == 0 ? std::size_t{100} : done * 100 / total);
     std::fflush(err_);
@@ -71,8 +85,11 @@ class Console {
   }
 
  private:
+  std::FILE* out_;
   std::FILE* err_;
   bool progress_;
+  bool outOnSameTerminal_;
+  std::chrono::milliseconds delay_;
   bool shown_ = false;
   Clock::time_point start_;
   Clock::time_point lastDrawn_{};
@@ -253,7 +270,7 @@ struct Tally {
 
 // Writes note `index`'s bitmaps into the folder, printing each path written.
 void WriteNote(const CVobixNote& note, std::size_t index, const ExportOptions& options,
-               std::FILE* out, Console& console, Tally& tally) {
+               Console& console, Tally& tally) {
   const std::vector<const CVobixBitmap*> bitmaps = BitmapsOf(note, options.allBitmaps);
   if (bitmaps.empty()) ++tally.withoutBitmap;
   for (std::size_t k = 0; k < bitmaps.size(); ++k) {
@@ -269,8 +286,7 @@ void WriteNote(const CVobixNote& note, std::size_t index, const ExportOptions& o
     bitmaps[k]->ReleaseDib();
     if (outcome.ok) {
       ++tally.written;
-      std::fputs(path.c_str(), out);
-      std::fputc('\n', out);
+      console.Path(path);
       continue;
     }
     ++tally.failed;
@@ -314,7 +330,7 @@ int WriteFolder(const CVobixDatabase& db, const ExportOptions& options, std::FIL
   const std::size_t total = db.m_notes.size();
   Tally tally;
   for (std::size_t i = 0; i < total && !tally.stopped; ++i) {
-    WriteNote(*db.m_notes[i], i, options, out, console, tally);
+    WriteNote(*db.m_notes[i], i, options, console, tally);
     console.Progress(i + 1, total);
   }
   std::fflush(out);
@@ -394,7 +410,7 @@ std::string ExportFileName(std::size_t note, std::size_t bitmap, bool allBitmaps
 void RequestExportStop(int signal) { g_stopSignal.store(signal); }
 
 int RunExport(const ExportOptions& options, std::FILE* out, std::FILE* err) {
-  Console console(err, options.progress && !options.quiet);
+  Console console(out, err, options);
   CVobixDatabase db;
   db.Clear();
   // A file that opened but whose bytes cannot be held counts as not opened;

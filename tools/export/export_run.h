@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 
@@ -30,6 +31,9 @@ struct ExportOptions {
   PaperSize paper = PaperSize::kA4;  // the PDF's paper
   bool quiet = false;           // no summary and no progress display
   bool progress = false;        // a progress display is wanted (standard error is a terminal)
+  bool outOnSameTerminal = false;  // the paths go to the terminal the progress line is on
+  // How long a job runs before its progress shows.
+  std::chrono::milliseconds progressDelay{1000};
   bool syncAtEnd = true;        // flush the written files to the disk once, at the end
 };
 

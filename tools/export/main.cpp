@@ -110,9 +110,10 @@ int main(int argc, char** argv) {
   bool version = false;
   AddOptions(app, options, format, page, version);
 
-  const auto usageError = [&app](const std::string& what) {
-    std::cerr << "vobix-export: " << vobix::EscapeForTerminal(what) << "\n\n"
-              << kUsage << app.help();
+  // What was wrong and where to read more; the help itself is for --help.
+  const auto usageError = [](const std::string& what) {
+    std::cerr << "vobix-export: " << vobix::EscapeForTerminal(what) << "\n"
+              << "Try 'vobix-export --help' for more information.\n";
     return vobix::kExitUsage;
   };
   // CLI11 reports through exceptions; they end here, at the program's edge.
@@ -135,6 +136,7 @@ int main(int argc, char** argv) {
   options.pdf = format == "pdf";
   options.paper = vobix::PaperSizeFromName(page).value_or(vobix::DefaultPaperSize());
   options.progress = ::isatty(STDERR_FILENO) == 1;
+  options.outOnSameTerminal = vobix::SameTerminal(STDOUT_FILENO, STDERR_FILENO);
   InstallSignalHandlers();
   return vobix::RunExport(options, stdout, stderr);
 }

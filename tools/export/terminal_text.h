@@ -12,4 +12,8 @@ namespace vobix {
 // command. Everything else, backslashes included, stays as it is.
 [[nodiscard]] std::string EscapeForTerminal(std::string_view text);
 
+// Whether the two file descriptors lead to the same terminal device, where
+// lines written to one and a progress line on the other share the screen.
+[[nodiscard]] bool SameTerminal(int a, int b);
+
 }  // namespace vobix
