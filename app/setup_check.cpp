@@ -79,7 +79,7 @@ void DescribeSettingsFile(const SetupCheckPlatform& platform, Report& r) {
                                                 : KindText(probe)));
     if (probe.kind == FileKind::kNotRegular) r.Hint(path + " must be a regular file.");
   }
-  if (!found) r.Hint("write the settings file; README.md, \"Setting the viewer up\", shows one.");
+  if (!found) r.Hint("write the settings file; the manual page shows one (man vobix-viewer, EXAMPLES).");
 }
 
 struct ValueRow {

@@ -7,10 +7,11 @@ set(CPACK_PACKAGE_VENDOR "Tarnwick")
 set(CPACK_PACKAGE_CONTACT "Tarnwick Team <support@tarnwick.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "viewer for the notes drawn on a handheld with Vobix!")
 set(CPACK_PACKAGE_DESCRIPTION
-    "Vobix! Viewer shows the notes drawn on a Palm OS handheld with the Vobix! note\n"
-    "application, from the files a HotSync copied to the computer or from a copy of\n"
-    "such a file. It saves a note as a Windows bitmap, copies it to the clipboard and\n"
-    "prints it. vobix-export loads the same files from the command line.")
+    "Vobix! Viewer shows the notes drawn on a Palm OS handheld with the Vobix!\n"
+    "note application, from the files a HotSync copied to the computer or from a\n"
+    "copy of such a file. It saves a note as a Windows bitmap, copies it to the\n"
+    "clipboard and prints it. vobix-export loads the same files from the command\n"
+    "line.")
 string(REPLACE ";" "" CPACK_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 set(CPACK_PACKAGE_HOMEPAGE_URL "https://www.tarnwick.example/")
 set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")

@@ -76,12 +76,21 @@ chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin DEB
       QT_QPA_PLATFORM=offscreen timeout 3 vobix-viewer /tmp/VobixNotes.dat || status=$?
       [ "$status" -eq 124 ] || { echo "the viewer ended with status $status"; exit 1; }
     fi
+    echo "== an X display that is not there: one line, status 1"
+    status=0
+    err=$(env -u WAYLAND_DISPLAY DISPLAY=:99 vobix-viewer /tmp/VobixNotes.dat 2>&1) || status=$?
+    echo "$err"
+    [ "$status" -eq 1 ] && [ "$(printf "%s\n" "$err" | wc -l)" -eq 1 ] ||
+      { echo "status $status, expected 1 and one line"; exit 1; }
+    echo "== the documents"
+    ls /usr/share/doc/vobix-viewer/ /usr/share/man/man1/vobix-*.1.gz
     echo "== removing it"
     apt-get -q purge -y vobix-viewer >/dev/null
     ! dpkg -s vobix-viewer >/dev/null 2>&1
     left=$(ls -d /usr/bin/vobix-* /usr/lib/vobix-viewer /usr/lib/*/vobix-viewer \
              /usr/share/icons/hicolor/*/apps/vobix-viewer.* /usr/share/applications/vobix-viewer.desktop \
-             /usr/share/metainfo/*vobix* /usr/share/man/man1/vobix-* 2>/dev/null || true)
+             /usr/share/metainfo/*vobix* /usr/share/man/man1/vobix-* /usr/share/doc/vobix-viewer \
+             2>/dev/null || true)
     [ -z "$left" ] || { echo "left behind after removal:"; echo "$left"; exit 1; }
     echo "removed cleanly"
   '

@@ -14,6 +14,7 @@ packages=(
   librsvg2-bin desktop-file-utils appstream file
   libspng-dev libcairo2-dev python3-gi gir1.2-gdkpixbuf-2.0
   netpbm
+  lintian
 )
 
 missing=()

@@ -31,7 +31,10 @@ TEST(CheckSetup, ExitStatusAndHintsForCommonSetups) {
        {"read: ", "LastSyncPath: \"", "InstAide.dll: loaded", "Users file: ", "\"Zoe\", folder ",
         "2 notes, load status: fine", "First file shown: ", "Result: the viewer shows notes"}},
       {"no settings file", [](AppWorld& w) { std::filesystem::remove(w.dir / "HKEY_LOCAL_MACHINE.reg"); },
-       1, {"looked at: ", "does not exist", "hint: write the settings file", "LastSyncPath: missing",
+       1, {"looked at: ", "does not exist",
+           // Pointing to what an installed viewer has: its manual page.
+           "hint: write the settings file; the manual page shows one (man vobix-viewer, EXAMPLES).",
+           "LastSyncPath: missing",
            "Result: the viewer shows no notes"}},
       {"home path without its trailing /",
        [](AppWorld& w) {

@@ -17,11 +17,19 @@ for program in vobix-viewer vobix-export; do
   file="$prefix/bin/$program"
   [ -x "$file" ] || { fail "missing bin/$program"; continue; }
   if readelf -S "$file" | grep -qE '\.debug_(info|line)'; then fail "bin/$program keeps its debug information"; fi
-  [ -f "$prefix/share/man/man1/$program.1" ] || fail "missing the manual page of $program"
+  page="$prefix/share/man/man1/$program.1.gz"
+  [ -f "$page" ] || { fail "missing the manual page of $program"; continue; }
+  # gzip -9n: neither the file's name nor its time in the header.
+  header=$(od -An -tx1 -N8 "$page" | tr -d ' \n')
+  [ "${header:0:6}" = "1f8b08" ] || fail "$program.1.gz is not gzip data"
+  [ "${header:6:2}" = "00" ] && [ "${header:8:8}" = "00000000" ] || fail "$program.1.gz keeps a name or a time"
 done
 [ -f "$prefix/$home_dir/InstAide.dll" ] || fail "missing $home_dir/InstAide.dll"
 if readelf -S "$prefix/$home_dir/InstAide.dll" | grep -q '\.debug_info'; then fail "InstAide.dll keeps its debug information"; fi
 [ -f "$prefix/share/applications/vobix-viewer.desktop" ] || fail "missing the desktop entry"
+for doc in README.md copyright changelog.gz; do
+  [ -f "$prefix/share/doc/vobix-viewer/$doc" ] || fail "missing share/doc/vobix-viewer/$doc"
+done
 ls "$prefix"/share/metainfo/*.metainfo.xml >/dev/null 2>&1 || fail "missing the AppStream description"
 [ -f "$prefix/share/icons/hicolor/scalable/apps/vobix-viewer.svg" ] || fail "missing the scalable icon"
 for size in 16 22 24 32 48 64 128 256; do
