@@ -377,8 +377,7 @@ int WritePdfFile(const CVobixDatabase& db, const ExportOptions& options, std::FI
   const PdfExportOutcome outcome = WriteNotesPdf(db, job);
   const bool written = outcome.status == PdfExportOutcome::Status::kWritten;
   if (written) {
-    std::fputs(path.c_str(), out);
-    std::fputc('\n', out);
+    console.Path(path);
     std::fflush(out);
   } else {
     RemoveFolders(created);
