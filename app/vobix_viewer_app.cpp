@@ -293,6 +293,11 @@ int CVobixViewerApp::MsUntilNextCheck() const {
   return left <= 0 ? 0 : static_cast<int>(left);
 }
 
+CVobixNote* CVobixViewerApp::NoteAt(int index) const {
+  if (index < 0 || index >= NoteCount()) return nullptr;
+  return m_database.m_notes[static_cast<std::size_t>(index)].get();
+}
+
 CVobixNote* CVobixViewerApp::CurrentNote() const {
   if (m_nCurrentNote < 0 || m_nCurrentNote >= NoteCount()) return nullptr;
   return m_database.m_notes[static_cast<std::size_t>(m_nCurrentNote)].get();

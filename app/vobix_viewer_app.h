@@ -126,6 +126,8 @@ class CVobixViewerApp {
   // The note on show, or null when there is none: the one place that holds
   // the current index against the store.
   [[nodiscard]] CVobixNote* CurrentNote() const;
+  // The note at index in the store (from 0), or null outside it.
+  [[nodiscard]] CVobixNote* NoteAt(int index) const;
   // Its index in the store, counted from 0; -1 when no note is selected.
   [[nodiscard]] int CurrentNoteIndex() const { return m_nCurrentNote; }
   // The record id of the note last selected; selecting none leaves it.

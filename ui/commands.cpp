@@ -22,6 +22,7 @@ constexpr std::array kNextKeys = {"Right", "Down", "PgDown"};
 constexpr std::array kNextEnabledKeys = {"Space"};
 constexpr std::array kLastKeys = {"End"};
 constexpr std::array kHelpKeys = {"F1"};
+constexpr std::array kOverviewKeys = {"G"};
 
 // Menu by menu, each menu's items in order. The Edit menu opens with a
 // separator; the Help menu's two items have no prompt.
@@ -40,6 +41,8 @@ const std::array kCommands = {
     CommandRow{ID_VIEW_STATUS_BAR, "&Status Bar", "Show or hide the status bar", "Toggle StatusBar", -1, "",
                 Menu::kView, false, false, kNoKeys, kNoKeys, &F::OnViewStatusBar, &F::OnUpdateViewStatusBar,
                 true},
+    CommandRow{ID_VIEW_OVERVIEW, "&Overview", "Show every note at once; choose one to view it", "Overview", 7, "G",
+                Menu::kView, true, true, kOverviewKeys, kNoKeys, &F::OnViewOverview, &F::OnUpdateViewOverview, true},
     CommandRow{ID_NOTES_FIRST, "&First\t", "Go to first note", "First", 3, "Home", Menu::kNotes, false, true,
                 kFirstKeys, kNoKeys, &F::OnNotesFirst, &F::OnUpdateNotesFirstPrev, false},
     CommandRow{ID_NOTES_PREV, "&Prev", "Go to previous note", "Prev", 4, "Left", Menu::kNotes, false, false,

@@ -10,9 +10,9 @@ namespace vobix {
 [[nodiscard]] QIcon AppIcon();
 
 // The toolbar pictures, by their place in the strip: Save As, Print, Copy,
-// First, Prev, Next, Last. Each is drawn at three sizes: 16 x 15 pixels for
+// First, Prev, Next, Last, Overview. Each is drawn at three sizes: 16 x 15 pixels for
 // one device pixel per pixel, 24 x 24 for 1.5 and 32 x 32 for 2.
-inline constexpr int kToolbarImageCount = 7;
+inline constexpr int kToolbarImageCount = 8;
 // The toolbar's icon size, in device-independent pixels: a whole number of
 // device pixels at each of the scales above.
 inline constexpr QSize kToolbarIconSize{16, 16};

@@ -29,6 +29,7 @@
 #include "ui/note_export.h"
 #include "ui/note_print.h"
 #include "ui/note_view.h"
+#include "ui/overview_view.h"
 #include "ui/resource.h"
 #include "ui/web_addresses.h"
 
@@ -55,6 +56,11 @@ bool CMainFrame::LoadFrame() {
                                  m_viewEdge->frameWidth(), m_viewEdge->frameWidth());
   m_wndView = new CNoteView(m_app, m_viewEdge);
   edgeLayout->addWidget(m_wndView);
+  m_overview = new COverviewView(m_app, m_viewEdge);
+  m_overview->hide();
+  edgeLayout->addWidget(m_overview);
+  connect(m_overview, &COverviewView::markMoved, this, &CMainFrame::UpdateCommandStates);
+  connect(m_overview, &COverviewView::closeRequested, this, [this] { OnCommand(ID_VIEW_OVERVIEW); });
   setCentralWidget(m_viewEdge);
   setFocusProxy(m_wndView);
   m_wndView->installEventFilter(this);
@@ -304,18 +310,32 @@ void CMainFrame::OpenNoteFile(const std::string& path) {
   // The file stands on its own: the user list no longer says what is shown.
   if (m_wndDlgBar != nullptr) m_wndDlgBar->hide();
   UpdateTitle();
+  FollowMark();
   RepaintNow();
   UpdateCommandStates();
 }
 
 void CMainFrame::RepaintNow() {
+  if (OverviewShown()) {
+    // A reload keeps the scroll position where it still exists.
+    m_overview->NotesChanged();
+    m_overview->viewport()->repaint();
+    return;
+  }
   if (m_wndView != nullptr) m_wndView->repaint();
+}
+
+bool CMainFrame::OverviewShown() const { return m_overview != nullptr && !m_overview->isHidden(); }
+
+void CMainFrame::FollowMark() {
+  if (OverviewShown()) m_overview->ShowMark();
 }
 
 // --- Note commands -------------------------------------------------------
 
 void CMainFrame::StepNote(CVobixViewerApp::NoteStep step) {
   m_app.StepNote(step);
+  FollowMark();
   // Whether or not the selection moved, the view is repainted at once.
   RepaintNow();
 }
@@ -351,6 +371,7 @@ void CMainFrame::OnSelChangeUser() {
   bool ok = false;
   const int index = m_userCombo->itemData(position).toInt(&ok);
   if (!ok || !m_app.SwitchToUser(index)) return;
+  FollowMark();
   RepaintNow();
   UpdateCommandStates();
 }
@@ -394,6 +415,24 @@ void CMainFrame::OnViewToolbar() {
 }
 
 void CMainFrame::OnViewStatusBar() { statusBar()->setVisible(!statusBar()->isVisible()); }
+
+void CMainFrame::OnViewOverview() {
+  if (m_overview == nullptr || m_wndView == nullptr) return;
+  const bool show = !OverviewShown();
+  // One of the two fills the view's place and has the focus.
+  m_wndView->setVisible(!show);
+  m_overview->setVisible(show);
+  QWidget* shown = show ? static_cast<QWidget*>(m_overview) : m_wndView;
+  setFocusProxy(shown);
+  shown->setFocus();
+  if (show) m_overview->ShowMark();
+  RepaintNow();
+}
+
+void CMainFrame::OnUpdateViewOverview(CCmdUI& cmdUI) const {
+  cmdUI.Enable();
+  cmdUI.SetCheck(OverviewShown());
+}
 
 void CMainFrame::OnUpdateViewToolbar(CCmdUI& cmdUI) const {
   cmdUI.Enable();
@@ -462,7 +501,11 @@ void CMainFrame::resizeEvent(QResizeEvent* event) {
 
 void CMainFrame::focusInEvent(QFocusEvent* event) {
   QMainWindow::focusInEvent(event);
-  if (m_wndView != nullptr) m_wndView->setFocus();
+  if (OverviewShown()) {
+    m_overview->setFocus();
+  } else if (m_wndView != nullptr) {
+    m_wndView->setFocus();
+  }
 }
 
 }  // namespace vobix

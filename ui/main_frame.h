@@ -23,6 +23,7 @@ class QToolBar;
 namespace vobix {
 
 class CNoteView;
+class COverviewView;
 
 // The viewer's only top-level window: menu, toolbar, the user bar when two or
 // more handheld users are set up, the note view and the status bar. Every
@@ -81,6 +82,9 @@ class CMainFrame final : public QMainWindow, public MainWindow {
   void OnViewStatusBar();
   void OnUpdateViewToolbar(CCmdUI& cmdUI) const;
   void OnUpdateViewStatusBar(CCmdUI& cmdUI) const;
+  // The overview of every note in place of the note view, and back.
+  void OnViewOverview();
+  void OnUpdateViewOverview(CCmdUI& cmdUI) const;
   // The user switch: the user whose index is the selected item's data.
   void OnSelChangeUser();
 
@@ -104,6 +108,8 @@ class CMainFrame final : public QMainWindow, public MainWindow {
   // Parts, for the application's wiring and for tests.
   [[nodiscard]] QAction* action(int id) const;
   [[nodiscard]] CNoteView* view() const { return m_wndView; }
+  [[nodiscard]] COverviewView* overview() const { return m_overview; }
+  [[nodiscard]] bool OverviewShown() const;
   [[nodiscard]] QToolBar* toolBar() const { return m_wndToolBar; }
   // The user bar; null with fewer than two users.
   [[nodiscard]] QToolBar* dlgBar() const { return m_wndDlgBar; }
@@ -130,6 +136,9 @@ class CMainFrame final : public QMainWindow, public MainWindow {
 
   // A note command: the step, then the view repainted.
   void StepNote(CVobixViewerApp::NoteStep step);
+  // With the overview shown: its mark scrolled into sight after a command
+  // chose another note.
+  void FollowMark();
   void CreateActions();
   void CreateMenus();
   void CreateToolBar();
@@ -148,6 +157,7 @@ class CMainFrame final : public QMainWindow, public MainWindow {
   QLabel* m_notePane = nullptr;
   QFrame* m_viewEdge = nullptr;     // the view's sunken edge
   CNoteView* m_wndView = nullptr;
+  COverviewView* m_overview = nullptr;  // shown in the view's place
   std::map<int, Command> m_commands;
   bool m_bApplyingSize = false;
   int m_wheelRest = 0;  // wheel turn not yet made into a step

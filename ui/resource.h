@@ -11,6 +11,7 @@ inline constexpr int ID_FILE_SAVEBITMAP = 32773;
 inline constexpr int ID_NOTES_FIRST = 32774;
 inline constexpr int ID_NOTES_PREV = 32775;
 inline constexpr int ID_HELP_VIEWER = 32782;
+inline constexpr int ID_VIEW_OVERVIEW = 32790;
 inline constexpr int ID_FILE_PRINT = 57607;
 inline constexpr int ID_EDIT_COPY = 57634;
 inline constexpr int ID_APP_ABOUT = 57664;

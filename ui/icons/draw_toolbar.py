@@ -122,10 +122,30 @@ def arrow(c, n, direction, bar):
                    (end, mid + shaft), (base, mid + shaft), (base, mid + half)], "b", "d")
 
 
+def overview(c, n):
+    """Four little notes in a grid, each with a hill drawn on it; the first,
+    marked, yellow and framed in the dark blue of the arrows."""
+    u = n / 16
+    size = round(7 * u)
+    gap = max(1, round(1 * u))
+    left = (n - (2 * size + gap)) // 2
+    inner = size - 2
+    for row in range(2):
+        for col in range(2):
+            x0 = left + col * (size + gap)
+            y0 = left + row * (size + gap)
+            marked = row == col == 0
+            c.box(x0, y0, x0 + size - 1, y0 + size - 1, "y" if marked else "w", "d" if marked else "k")
+            for i in range(inner):
+                t = i / (inner - 1)
+                y = y0 + 1 + round((inner - 1) * (0.8 - 0.55 * (1 - abs(2 * t - 1))))
+                c.rect(x0 + 1 + i, y, x0 + 1 + i, y0 + size - 2, "b")
+
+
 def main():
     n = int(sys.argv[1])
     pictures = [save, print_, copy, lambda c, n: arrow(c, n, -1, True), lambda c, n: arrow(c, n, -1, False),
-                lambda c, n: arrow(c, n, +1, False), lambda c, n: arrow(c, n, +1, True)]
+                lambda c, n: arrow(c, n, +1, False), lambda c, n: arrow(c, n, +1, True), overview]
     canvases = []
     for draw in pictures:
         c = Canvas(n)
@@ -133,7 +153,7 @@ def main():
         canvases.append(c)
     used = sorted({p for c in canvases for row in c.px for p in row}, key=list(COLOURS).index)
     print("/* XPM */")
-    print(f"/* Drawn by ui/icons/draw_toolbar.py {n}: Save As, Print, Copy, First, Prev, Next, Last. */")
+    print(f"/* Drawn by ui/icons/draw_toolbar.py {n}: Save As, Print, Copy, First, Prev, Next, Last, Overview. */")
     print(f"static const char* const kToolbarStrip{n}[] = {{")
     print(f'"{n * len(pictures)} {n} {len(used)} 1",')
     for p in used:
