@@ -1,0 +1,275 @@
+// The overview offscreen: its layout, its cells against the note view's own
+// drawing, the mark under every key, the wheel and the mouse, and what a
+// reload after a HotSync and a user switch leave in it.
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTest>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
+#include "app/app_strings.h"
+#include "app/vobix_viewer_app.h"
+#include "render/painter_device_context.h"
+#include "tests/ui/frame_fixture.h"
+#include "ui/note_view.h"
+#include "ui/overview_view.h"
+#include "ui/resource.h"
+
+namespace vobix {
+namespace {
+
+using vobix::testing::AppWorld;
+using vobix::testing::FrameWorld;
+namespace w = vobix::writer;
+
+TEST(OverviewGrid, CellsRowsAndHits) {
+  // Scale 1: cells of 162 + 8 by 126 + 8 + 20, 6 apart and from the edges.
+  const OverviewGrid g(12, 1, 900, 20);
+  EXPECT_EQ(g.columns(), 5);  // 5 * 176 - 6 + 12 <= 900 < 6 * 176 + 6
+  EXPECT_EQ(g.rows(), 3);
+  EXPECT_EQ(g.rowPitch(), 160);
+  EXPECT_EQ(g.contentHeight(), 6 + 3 * 160);
+  const int left = (900 - (5 * 176 - 6)) / 2;
+  EXPECT_EQ(g.cellRect(0), QRect(left, 6, 170, 154));
+  EXPECT_EQ(g.cellRect(7), QRect(left + 2 * 176, 6 + 160, 170, 154));
+  EXPECT_EQ(g.noteOrigin(7), QPoint(left + 2 * 176 + 5, 6 + 160 + 5));
+  EXPECT_EQ(g.noteRect(7), QRect(left + 2 * 176 + 4, 6 + 160 + 4, 162, 126));
+  struct Hit {
+    QPoint at;
+    int index;
+  };
+  const Hit hits[] = {
+      {{left, 6}, 0},           {{left + 169, 6 + 153}, 0}, {{left + 170, 10}, -1},  {{left - 1, 10}, -1},
+      {{left + 176, 6}, 1},     {{left + 10, 6 + 2 * 160}, 10}, {{left + 2 * 176, 6 + 2 * 160}, -1},
+      {{left + 10, 5}, -1},     {{left + 10, 6 + 154}, -1},
+  };
+  for (const Hit& h : hits) EXPECT_EQ(g.indexAt(h.at), h.index) << h.at.x() << "," << h.at.y();
+  EXPECT_EQ(g.visibleRange(0, 100), std::make_pair(0, 5));
+  EXPECT_EQ(g.visibleRange(150, 20), std::make_pair(0, 10));
+  EXPECT_EQ(g.visibleRange(400, 1000), std::make_pair(10, 12));
+  EXPECT_EQ(g.rowsPerPage(500), 3);
+  EXPECT_EQ(g.rowsPerPage(100), 1);
+  // Narrower than a cell: one column. Scale 2 doubles every part.
+  EXPECT_EQ(OverviewGrid(3, 1, 50, 20).columns(), 1);
+  EXPECT_EQ(OverviewGrid(3, 2, 2000, 40).noteRect(0).size(), QSize(322, 250));
+}
+
+// Notes whose bitmaps are of every depth, some smaller than the note's area.
+w::NoteDb PictureNotes(int count, int firstId = 1) {
+  w::NoteDb db;
+  for (int i = 0; i < count; ++i) {
+    const int depth = 1 << (i % 4);
+    const int width = i % 3 == 2 ? 100 : 160;
+    db.record(w::Record(firstId + i).body(w::Body().picture(w::TestPicture(width, 124, depth, static_cast<unsigned>(i)),
+                                                            w::PayloadOptions().compress(i % 2 == 1))));
+  }
+  return db;
+}
+
+class OverviewTest : public ::testing::Test {
+ protected:
+  void Start(const w::NoteDb& notes, int width = 900, int height = 700) {
+    world.world.writeUsers({{"Zoe", true}, {"Adam", true}});
+    ASSERT_TRUE(AppWorld::writeDb(world.world.noteFile("Zoe"), notes));
+    AppWorld::writeDb(world.world.noteFile("Adam"), PictureNotes(3, 100));
+    world.world.writeRegistryFor("Zoe");
+    app().InitInstanceBeforeWindow();
+    world.frame = std::make_unique<CMainFrame>(app());
+    app().SetMainWindow(world.frame.get());
+    world.frame->LoadFrame();
+    world.frame->resize(width, height);
+    world.frame->show();
+    world.frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(world.frame.get()));
+    Key(Qt::Key_G);
+    ASSERT_TRUE(frame().OverviewShown());
+  }
+  CVobixViewerApp& app() { return world.world.app; }
+  CMainFrame& frame() { return *world.frame; }
+  COverviewView& overview() { return *frame().overview(); }
+  int scroll() { return overview().verticalScrollBar()->value(); }
+  // A key as the user types it: to the widget with the focus, through the
+  // window's shortcuts.
+  void Key(Qt::Key key) {
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus != nullptr ? focus : world.frame.get(), key);
+  }
+  QString Pane() {
+    frame().UpdateCommandStates();
+    return frame().notePane()->text();
+  }
+  // A point of cell i in the viewport's (logical) coordinates.
+  QPoint CellPoint(int i) {
+    const QRect cell = overview().grid().cellRect(i).translated(0, -scroll());
+    return cell.center();
+  }
+
+  FrameWorld world;
+};
+
+TEST_F(OverviewTest, CellsAreTheNoteViewsDrawingAtScaleOne) {
+  Start(PictureNotes(12));
+  const OverviewGrid g = overview().grid();
+  ASSERT_EQ(g.scale(), 1);
+  const QImage shown = overview().viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const QColor base = overview().palette().color(QPalette::Base);
+  const auto range = g.visibleRange(0, shown.height());
+  ASSERT_GE(range.second, 10);
+  for (int i = range.first; i < range.second; ++i) {
+    const QRect cell = g.noteRect(i);
+    if (cell.bottom() >= shown.height()) continue;
+    // The note as the note view draws it at scale 1: its background, the
+    // ring, the bitmaps.
+    QImage expected(cell.size(), QImage::Format_RGB32);
+    expected.fill(base);
+    {
+      QPainter painter(&expected);
+      PainterDeviceContext dc(painter);
+      app().NoteAt(i)->Draw(dc, 1, 1, 1);
+    }
+    EXPECT_EQ(shown.copy(cell), expected) << "cell " << i + 1;
+  }
+  // The mark's band in the desktop's highlight colour, around note 1 only.
+  const QColor highlight = overview().palette().color(QPalette::Highlight);
+  EXPECT_EQ(shown.pixelColor(g.cellRect(0).topLeft()), highlight);
+  EXPECT_EQ(shown.pixelColor(g.cellRect(1).topLeft()), base);
+}
+
+TEST_F(OverviewTest, KeysMoveTheMarkAndThePaneFollows) {
+  Start(PictureNotes(40), 900, 500);
+  const OverviewGrid g = overview().grid();
+  const int c = g.columns();
+  const int page = g.rowsPerPage(overview().viewport()->height()) * c;
+  ASSERT_GE(c, 3);
+  struct Step {
+    Qt::Key key;
+    int mark;
+  };
+  const Step steps[] = {
+      {Qt::Key_Right, 1},         {Qt::Key_Down, 1 + c},          {Qt::Key_Left, c},
+      {Qt::Key_Up, 0},            {Qt::Key_Up, 0},                {Qt::Key_Left, 0},
+      {Qt::Key_PageDown, page},   {Qt::Key_PageDown, 2 * page},   {Qt::Key_PageUp, page},
+      {Qt::Key_End, 39},          {Qt::Key_Right, 39},            {Qt::Key_Down, 39},
+      {Qt::Key_Up, 39 - c},       {Qt::Key_Home, 0},
+  };
+  for (const Step& s : steps) {
+    Key(s.key);
+    ASSERT_EQ(app().CurrentNoteIndex(), s.mark) << "after key " << s.key;
+    EXPECT_EQ(Pane(), QStringLiteral(" Note %1 Of 40 ").arg(s.mark + 1));
+    // The marked cell is in sight.
+    const QRect cell = g.cellRect(s.mark).translated(0, -scroll());
+    EXPECT_GE(cell.top(), 0) << "after key " << s.key;
+    EXPECT_LE(cell.bottom(), overview().viewport()->height()) << "after key " << s.key;
+  }
+  Key(Qt::Key_End);
+  // Down from a row above the shorter last row lands on the last note.
+  if (40 % c != 0) {
+    Key(Qt::Key_Up);
+    const int above = app().CurrentNoteIndex();
+    if (above + c > 39 && above / c + 1 < g.rows()) {
+      Key(Qt::Key_Down);
+      EXPECT_EQ(app().CurrentNoteIndex(), 39);
+    }
+  }
+}
+
+TEST_F(OverviewTest, EnterEscapeGAndDoubleClickGoBackOnTheMarkedNote) {
+  Start(PictureNotes(12));
+  for (Qt::Key back : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape, Qt::Key_G}) {
+    if (!frame().OverviewShown()) Key(Qt::Key_G);
+    ASSERT_TRUE(frame().OverviewShown());
+    Key(Qt::Key_Right);
+    const int marked = app().CurrentNoteIndex();
+    Key(back);
+    EXPECT_FALSE(frame().OverviewShown()) << back;
+    EXPECT_EQ(app().CurrentNoteIndex(), marked);
+    EXPECT_TRUE(frame().view()->isVisible());
+    EXPECT_TRUE(frame().view()->lastFit().has_value());
+    EXPECT_TRUE(frame().action(ID_VIEW_OVERVIEW)->isEnabled());
+    frame().UpdateCommandStates();
+    EXPECT_FALSE(frame().action(ID_VIEW_OVERVIEW)->isChecked());
+  }
+  // A click marks; a double click opens.
+  frame().OnCommand(ID_VIEW_OVERVIEW);
+  EXPECT_TRUE(frame().action(ID_VIEW_OVERVIEW)->isChecked());
+  QTest::mouseClick(overview().viewport(), Qt::LeftButton, {}, CellPoint(6));
+  EXPECT_EQ(app().CurrentNoteIndex(), 6);
+  EXPECT_TRUE(frame().OverviewShown());
+  EXPECT_EQ(Pane(), QStringLiteral(" Note 7 Of 12 "));
+  QTest::mouseDClick(overview().viewport(), Qt::LeftButton, {}, CellPoint(8));
+  EXPECT_FALSE(frame().OverviewShown());
+  EXPECT_EQ(app().CurrentNoteIndex(), 8);
+}
+
+TEST_F(OverviewTest, TheWheelScrollsWithoutMovingTheMark) {
+  Start(PictureNotes(60), 900, 500);
+  const auto wheel = [this](int delta) {
+    const QPoint at = overview().viewport()->rect().center();
+    QWheelEvent event(at, overview().viewport()->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(overview().viewport(), &event);
+  };
+  wheel(-120);
+  const int one = scroll();
+  EXPECT_GT(one, 0);
+  wheel(-120);
+  EXPECT_GT(scroll(), one);
+  wheel(120);
+  EXPECT_EQ(scroll(), one);
+  EXPECT_EQ(app().CurrentNoteIndex(), 0);
+}
+
+TEST_F(OverviewTest, ReloadKeepsTheMarkOnItsRecordAndTheScrollPosition) {
+  Start(PictureNotes(60), 900, 500);
+  app().SetSettleInterval(0);
+  Key(Qt::Key_PageDown);
+  Key(Qt::Key_PageDown);
+  const int marked = app().CurrentNoteIndex();
+  const std::int32_t id = app().CurrentRecordId();
+  const int before = scroll();
+  ASSERT_GT(before, 0);
+  // Two notes added before the marked one.
+  w::NoteDb grown = PictureNotes(2, 1000);
+  for (int i = 0; i < 60; ++i) grown.record(w::Record(1 + i).body(w::Body().picture(w::TestPicture(160, 124, 8, 1))));
+  ASSERT_TRUE(AppWorld::writeDb(world.world.noteFile("Zoe"), grown, AppWorld::kT0 + 100));
+  for (int i = 0; i < 3; ++i) app().OnIdle(i % 2);
+  EXPECT_EQ(app().NoteCount(), 62);
+  EXPECT_EQ(app().CurrentNoteIndex(), marked + 2);
+  EXPECT_EQ(app().CurrentRecordId(), id);
+  EXPECT_EQ(scroll(), before);
+  EXPECT_TRUE(frame().OverviewShown());
+  EXPECT_TRUE(world.world.messages.messages().empty());
+
+  // The marked note deleted: said as for the note view, the first note marked.
+  ASSERT_TRUE(AppWorld::writeDb(world.world.noteFile("Zoe"), PictureNotes(5, 500), AppWorld::kT0 + 200));
+  for (int i = 0; i < 3; ++i) app().OnIdle(i % 2);
+  EXPECT_EQ(app().NoteCount(), 5);
+  ASSERT_EQ(world.world.messages.messages().size(), 1u);
+  EXPECT_EQ(world.world.messages.messages()[0], std::string(kNoteDeleted));
+  EXPECT_EQ(app().CurrentNoteIndex(), 0);
+  EXPECT_EQ(scroll(), 0);  // the five notes fit
+  EXPECT_EQ(Pane(), QStringLiteral(" Note 1 Of 5 "));
+}
+
+TEST_F(OverviewTest, AUserSwitchShowsTheNewUsersNotes) {
+  Start(PictureNotes(60), 900, 500);
+  Key(Qt::Key_End);
+  ASSERT_GT(scroll(), 0);
+  QComboBox& combo = *frame().userCombo();
+  combo.setCurrentIndex(combo.findText(QStringLiteral("Adam")));
+  EXPECT_TRUE(frame().OverviewShown());
+  EXPECT_EQ(app().NoteCount(), 3);
+  EXPECT_EQ(overview().grid().count(), 3);
+  EXPECT_EQ(app().CurrentNoteIndex(), 0);
+  EXPECT_EQ(scroll(), 0);
+  EXPECT_EQ(Pane(), QStringLiteral(" Note 1 Of 3 "));
+}
+
+}  // namespace
+}  // namespace vobix
