@@ -148,7 +148,7 @@ TEST(DesktopKeys, MenusShowTheKeyBesideEachItemThatHasOne) {
       shown << (tab < 0 ? QStringLiteral("-") : text.mid(tab + 1));
     }
   }
-  EXPECT_EQ(shown, (QStringList{"Ctrl+S", "Ctrl+P", "Ctrl+Q", "Ctrl+C", "-", "-", "Home", "Left", "Right",
+  EXPECT_EQ(shown, (QStringList{"Ctrl+S", "Ctrl+P", "Ctrl+Q", "Ctrl+C", "-", "-", "G", "Home", "Left", "Right",
                                 "End", "F1", "-"}));
   // The item's own text stays as it was, up to its tab.
   for (const CommandRow& command : CommandTable()) {

@@ -288,7 +288,8 @@ TEST(MainFrame, MenuToolbarAndPromptsComeFromTheTable) {
 
   QStringList tips;
   for (QAction* a : frame.toolBar()->actions()) tips << (a->isSeparator() ? QStringLiteral("|") : a->toolTip());
-  EXPECT_EQ(tips, (QStringList{"Save to file", "Print", "|", "Copy", "|", "First", "Prev", "Next", "Last"}));
+  EXPECT_EQ(tips, (QStringList{"Save to file", "Print", "|", "Copy", "|", "Overview", "|", "First", "Prev", "Next",
+                               "Last"}));
   EXPECT_EQ(frame.action(ID_NOTES_NEXT)->statusTip(), QStringLiteral("Go to next note"));
   EXPECT_EQ(frame.action(ID_EDIT_COPY)->statusTip(),
             QStringLiteral("Copy the current note and put it on the Clipboard"));
