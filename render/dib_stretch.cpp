@@ -88,6 +88,13 @@ void DibStretcher::GroupColumns() {
     }
     i = end;
   }
+  // One source column to each visible column, in order (scale 1 across):
+  // the row is written pixel by pixel, without runs.
+  bool oneToOne = !runs_.empty() && runs_.front().column >= 0;
+  for (std::size_t i = 0; oneToOne && i < runs_.size(); ++i) {
+    oneToOne = runs_[i].end - runs_[i].first == 1 && runs_[i].column == runs_.front().column + static_cast<int>(i);
+  }
+  if (oneToOne) firstColumn_ = runs_.front().column;
 }
 
 void DibStretcher::MapRows() {
@@ -227,6 +234,18 @@ void DibStretcher::WriteRuns(const std::uint8_t* rowBits, int from, int to, std:
   // One look-up per source pixel, written over the block of columns it
   // covers. The members are read into locals once: the stores below may
   // alias anything as far as the compiler knows.
+  const std::uint32_t* const colours = palette_.data();
+  if (firstColumn_ >= 0) {
+    for (int i = from; i < to; ++i) {
+      if constexpr (Bits <= 8) {
+        const unsigned bit = static_cast<unsigned>(firstColumn_ + i) * Bits;
+        out[i - from] = colours[(rowBits[bit >> 3] >> (8u - Bits - (bit & 7u))) & ((1u << Bits) - 1u)];
+      } else {
+        out[i - from] = SourcePixel(rowBits, firstColumn_ + i);
+      }
+    }
+    return;
+  }
   const ColumnRun* run = std::upper_bound(runs_.data(), runs_.data() + runs_.size(), from,
                                           [](int i, const ColumnRun& r) { return i < r.end; });
   const ColumnRun* const last = runs_.data() + runs_.size();

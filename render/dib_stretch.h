@@ -152,6 +152,9 @@ class DibStretcher {
   // into columns_.
   std::vector<std::pair<int, int>> shown_;
   std::vector<std::uint32_t> palette_;
+  // With every visible column showing the next source column: the source
+  // column of visible column 0; -1 otherwise.
+  int firstColumn_ = -1;
 };
 
 }  // namespace vobix
