@@ -15,6 +15,10 @@
 // same way: with the one sync of the folder's file system that the export
 // does (sync/1), or without it (sync/0). Reported per benchmark: the median
 // export / write time ratio over the iterations, and each side's median time.
+//
+// BM_PdfVsPng runs, in the same way, the PDF of all notes (`--format pdf`)
+// against the PNG files of the same notes at scale 1 (`--format png`), both
+// synced to the disk once at the end: pdf_ms, png_ms and their ratio.
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -147,6 +151,50 @@ void exportVsWrite(benchmark::State& state, const Paths& paths, bool sync) {
   state.counters["ratio_max"] = ratios.empty() ? 0 : *std::max_element(ratios.begin(), ratios.end());
 }
 
+void pdfVsPng(benchmark::State& state, const Paths& paths) {
+  std::FILE* devNull = std::fopen("/dev/null", "w");
+  std::vector<double> ratios, pdfMs, pngMs;
+  int round = 0;
+  for (auto _ : state) {
+    const fs::path pdf = paths.work / ("all-" + std::to_string(round) + ".pdf");
+    const fs::path png = paths.work / ("png-" + std::to_string(round));
+    const bool pdfFirst = round % 2 == 0;
+    ++round;
+    int status = 0;
+    double p = 0;
+    double n = 0;
+    for (const bool pdfSide : {pdfFirst, !pdfFirst}) {
+      vobix::ExportOptions options;
+      options.noteFile = paths.database;
+      options.quiet = true;
+      options.pdf = pdfSide;
+      options.format = vobix::ExportFormat::kPng;
+      options.outputFolder = (pdfSide ? pdf : png).string();
+      const auto t0 = Clock::now();
+      status |= vobix::RunExport(options, devNull, devNull);
+      (pdfSide ? p : n) = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+    }
+    if (status != 0) {
+      state.SkipWithError("an export failed");
+      break;
+    }
+    state.SetIterationTime(p / 1000);
+    pdfMs.push_back(p);
+    pngMs.push_back(n);
+    ratios.push_back(p / n);
+    state.PauseTiming();
+    std::error_code ec;
+    fs::remove(pdf, ec);
+    fs::remove_all(png, ec);
+    syncFolder(paths.work);
+    state.ResumeTiming();
+  }
+  std::fclose(devNull);
+  state.counters["pdf_ms"] = Median(pdfMs);
+  state.counters["png_ms"] = Median(pngMs);
+  state.counters["ratio_median"] = Median(ratios);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -169,6 +217,10 @@ int main(int argc, char** argv) {
       benchmark::RegisterBenchmark(title.c_str(), exportVsWrite, *paths, sync)
           ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(15);
     }
+  }
+  for (const auto& [name, paths] : {std::pair{"plain8", &plain8}, std::pair{"rle1", &rle1}}) {
+    benchmark::RegisterBenchmark((std::string("BM_PdfVsPng/") + name).c_str(), pdfVsPng, *paths)
+        ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
   }
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -1,0 +1,223 @@
+// The overview against the note view on a 5,000-note database of 160 x 124
+// bitmaps at 8 bits (about 100 MB), offscreen, in a 1280 x 1024 window:
+//
+// - first screen: the overview opened and painted, its cells' bitmaps not yet
+//   converted, against the note view showing note 1 with its bitmap not yet
+//   converted (each side from the same state: the file loaded, nothing
+//   converted);
+// - Page Down: the overview's Page Down with its repaint (the new cells
+//   converted on the way) against one paint of the note view in the same
+//   window;
+// - the same two from the file: loaded afresh, then the first screen shown;
+// - memory: the resident memory after Page Down through every note, against
+//   the load's bound (twice the file plus 64 MiB above what the process held
+//   before the load).
+//
+// The sides run in turn, in an order that alternates from round to round;
+// each round gives one ratio per pair and the medians are printed at the end.
+// VOBIX_OVERVIEW_ROUNDS sets the number of rounds (15 by default).
+
+#include <QApplication>
+#include <QScrollBar>
+#include <QTest>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/vobix_viewer_app.h"
+#include "bench/common/measure.h"
+#include "bench/common/note_files.h"
+#include "bitmap/vobix_bitmap.h"
+#include "notedb/vobix_note.h"
+#include "platform/dl_library_loader.h"
+#include "platform/message_sink.h"
+#include "platform/profile_store.h"
+#include "platform/reg_file_registry.h"
+#include "ui/main_frame.h"
+#include "ui/note_view.h"
+#include "ui/overview_view.h"
+#include "ui/resource.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace vobix;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kNotes = 5000;
+
+double MsSince(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// Lets every converted bitmap go: the next paint converts what it draws.
+void ReleaseAll(const CVobixViewerApp& app) {
+  for (int i = 0; i < app.NoteCount(); ++i) {
+    for (const auto& element : app.NoteAt(i)->m_elements) {
+      if (element && element->IsKindOf<CVobixBitmap>()) static_cast<const CVobixBitmap&>(*element).ReleaseDib();
+    }
+  }
+}
+
+struct Bench {
+  explicit Bench(const std::string& noteFile)
+      : app(AppPlatform{registry, profile, loader, messages}) {
+    app.InitInstanceBeforeWindow(noteFile);
+    frame = std::make_unique<CMainFrame>(app);
+    app.SetMainWindow(frame.get());
+    frame->LoadFrame();
+    frame->resize(1280, 1024);
+    frame->show();
+    QApplication::processEvents();
+  }
+  ~Bench() { app.SetMainWindow(nullptr); }
+
+  void ShowView() {
+    if (frame->OverviewShown()) frame->OnCommand(ID_VIEW_OVERVIEW);
+    QApplication::processEvents();
+  }
+  // The note view shows note 1, its bitmap converted in the paint.
+  double SingleFirstNote() {
+    ShowView();
+    app.SelectNote(0);
+    ReleaseAll(app);
+    const auto start = Clock::now();
+    frame->view()->repaint();
+    return MsSince(start);
+  }
+  // The overview opened on note 1 and painted, its cells converted in the paint.
+  double OverviewFirstScreen() {
+    ShowView();
+    app.SelectNote(0);
+    ReleaseAll(app);
+    const auto start = Clock::now();
+    frame->OnCommand(ID_VIEW_OVERVIEW);  // shows it and paints it at once
+    return MsSince(start);
+  }
+  double OverviewPageDown() {
+    if (!frame->OverviewShown()) frame->OnCommand(ID_VIEW_OVERVIEW);
+    if (app.CurrentNoteIndex() > kNotes - 200) app.SelectNote(0);
+    QApplication::processEvents();
+    const auto start = Clock::now();
+    QTest::keyClick(frame->overview(), Qt::Key_PageDown);
+    frame->overview()->viewport()->repaint();
+    return MsSince(start);
+  }
+  // The same from the file: loaded afresh, then note 1 or the overview shown.
+  double SingleFromLoad() {
+    ShowView();
+    const auto start = Clock::now();
+    app.ReloadNotes();
+    frame->view()->repaint();
+    return MsSince(start);
+  }
+  double OverviewFromLoad() {
+    ShowView();
+    const auto start = Clock::now();
+    app.ReloadNotes();
+    frame->OnCommand(ID_VIEW_OVERVIEW);
+    return MsSince(start);
+  }
+  double OverviewRepaint() {
+    const auto start = Clock::now();
+    frame->overview()->viewport()->repaint();
+    return MsSince(start);
+  }
+  double SingleRepaint() {
+    ShowView();
+    const auto start = Clock::now();
+    frame->view()->repaint();
+    return MsSince(start);
+  }
+
+  RegFileRegistry registry{std::vector<std::string>{}};
+  NullProfileStore profile;
+  DlLibraryLoader loader;
+  CollectingMessageSink messages;
+  CVobixViewerApp app;
+  std::unique_ptr<CMainFrame> frame;
+};
+
+// Each pair once a round, its two sides in an order that alternates.
+double RoundRatio(int round, const std::function<double()>& side, const std::function<double()>& base,
+                  std::vector<double>* sideMs, std::vector<double>* baseMs) {
+  double a = 0;
+  double b = 0;
+  if (round % 2 == 0) {
+    a = side();
+    b = base();
+  } else {
+    b = base();
+    a = side();
+  }
+  sideMs->push_back(a);
+  baseMs->push_back(b);
+  return a / b;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  QApplication qapp(argc, argv);
+  const auto folder = vobix::bench::MakeTempFolder("vobix-overview-bench");
+  if (!folder) return 1;
+  const fs::path file = *folder / "Notes.dat";
+  std::vector<writer::Bytes> bodies;
+  for (unsigned seed = 0; seed < 8; ++seed) {
+    bodies.push_back(writer::Body().picture(writer::TestPicture(160, 124, 8, seed)).bytes());
+  }
+  if (!vobix::bench::WriteNoteFile(file, bodies, kNotes)) return 1;
+  const double fileMb = static_cast<double>(fs::file_size(file)) / (1024.0 * 1024.0);
+  const long beforeKb = vobix::bench::StatusKb("VmRSS");
+  int rounds = 15;
+  if (const char* r = std::getenv("VOBIX_OVERVIEW_ROUNDS"); r != nullptr && std::atoi(r) > 0) rounds = std::atoi(r);
+  {
+    Bench bench(file.string());
+    std::vector<double> first, page, loaded, ms[6];
+    for (int round = 0; round < rounds; ++round) {
+      first.push_back(RoundRatio(round, [&] { return bench.OverviewFirstScreen(); },
+                                 [&] { return bench.SingleFirstNote(); }, &ms[0], &ms[1]));
+      page.push_back(RoundRatio(round, [&] { return bench.OverviewPageDown(); }, [&] { return bench.SingleRepaint(); },
+                                &ms[2], &ms[3]));
+      if (round < 5) {
+        loaded.push_back(RoundRatio(round, [&] { return bench.OverviewFromLoad(); },
+                                    [&] { return bench.SingleFromLoad(); }, &ms[4], &ms[5]));
+      }
+    }
+    using vobix::bench::Median;
+    {
+      // A repaint of the same screen, its bitmaps converted already.
+      std::vector<double> again;
+      if (!bench.frame->OverviewShown()) bench.frame->OnCommand(ID_VIEW_OVERVIEW);
+      for (int i = 0; i < 15; ++i) again.push_back(bench.OverviewRepaint());
+      std::printf("overview repaint of a screen already converted: %.2f ms\n", Median(again));
+    }
+    std::printf("overview first screen %.2f ms / note view's note 1 %.2f ms = %.3f (median of %d rounds)\n",
+                Median(ms[0]), Median(ms[1]), Median(first), rounds);
+    std::printf("from the load: overview first screen %.1f ms / note view's note 1 %.1f ms = %.3f (median of %zu rounds)\n",
+                Median(ms[4]), Median(ms[5]), Median(loaded), loaded.size());
+    std::printf("overview Page Down %.2f ms / note view paint %.2f ms = %.3f (median of %d rounds)\n", Median(ms[2]),
+                Median(ms[3]), Median(page), rounds);
+    // Through every note a page at a time.
+    if (!bench.frame->OverviewShown()) bench.frame->OnCommand(ID_VIEW_OVERVIEW);
+    bench.app.SelectNote(0);
+    while (bench.app.CurrentNoteIndex() < kNotes - 1) {
+      QTest::keyClick(bench.frame->overview(), Qt::Key_PageDown);
+      bench.frame->overview()->viewport()->repaint();
+    }
+    const double grownMb = static_cast<double>(vobix::bench::StatusKb("VmHWM") - beforeKb) / 1024.0;
+    std::printf("peak memory growth after scrolling through %d notes: %.1f MB; file %.1f MB; bound %.1f MB\n", kNotes,
+                grownMb, fileMb, 2 * fileMb + 64);
+  }
+  std::error_code ec;
+  fs::remove_all(*folder, ec);
+  return 0;
+}
