@@ -10,9 +10,10 @@
 #include "platform/instaide/instaide.h"
 #include "platform/library_loader.h"
 #include "platform/message_sink.h"
-#include "platform/posix_file.h"
+#include "platform/paths.h"
+#include "platform/files.h"
 #include "platform/profile_store.h"
-#include "platform/reg_file_registry.h"
+#include "platform/posix/reg_file_registry.h"
 #include "platform/registry.h"
 
 namespace vobix {
@@ -156,7 +157,7 @@ void DescribeUsersFile(LoadedLibrary& library, Report& r) {
 bool DescribeNoteFile(const std::string& path, Report& r, const std::string& indent) {
   const FileProbe probe = ProbeFile(path);
   r.Line(indent + "note file " + path + ": " + KindText(probe));
-  if (!path.empty() && path.front() != '/') r.Hint(Quoted(path) + " is a relative path; use a full path.");
+  if (!path.empty() && !IsAbsolutePath(path)) r.Hint(Quoted(path) + " is a relative path; use a full path.");
   if (probe.kind == FileKind::kNotRegular) r.Hint(path + " must be a regular file.");
   if (probe.kind != FileKind::kRegular) return false;
   CVobixDatabase db;
@@ -171,15 +172,15 @@ bool DescribeNoteFile(const std::string& path, Report& r, const std::string& ind
 // The hints on the paths discovery read.
 void DescribeLocationHints(const CVobixViewerApp& app, Report& r) {
   const std::string& home = app.GetViewerHomePath();
-  if (!home.empty() && home.back() != '/') {
+  if (!home.empty() && !IsPathSeparator(home.back())) {
     r.Hint("VobixViewerHomePath does not end with \"/\": \"InstAide.dll\" is appended directly, "
            "giving " + home + std::string(kInstAideFileName) + ". Add the trailing \"/\".");
   }
-  if (!home.empty() && home.front() != '/') {
+  if (!home.empty() && !IsAbsolutePath(home)) {
     r.Hint("VobixViewerHomePath is a relative path; only a full path is loaded.");
   }
   const std::string& last = app.GetLastSyncPath();
-  if (!last.empty() && last.front() != '/') r.Hint("LastSyncPath is a relative path; use a full path.");
+  if (!last.empty() && !IsAbsolutePath(last)) r.Hint("LastSyncPath is a relative path; use a full path.");
 }
 
 // The users as the enumeration sees them, with those it leaves out.
@@ -204,9 +205,9 @@ void DescribeUsers(LoadedLibrary& library, const CVobixViewerApp& app, Report& r
     directory(name.data(), dir.data(), &size);
     dir.back() = '\0';
     r.Line("  " + Quoted(name.data()) + ", folder " + dir.data());
-    if (dir[0] != '\0' && dir[0] != '/') r.Hint(Quoted(dir.data()) + " is a relative path; use a full path.");
+    if (dir[0] != '\0' && !IsAbsolutePath(dir.data())) r.Hint(Quoted(dir.data()) + " is a relative path; use a full path.");
     const std::string path =
-        std::string(dir.data()) + "/" + app.GetVobixDirectory() + "/" + app.GetVobixFile();
+        std::string(dir.data()) + PathSeparator() + app.GetVobixDirectory() + PathSeparator() + app.GetVobixFile();
     DescribeNoteFile(path, r, "    ");
   }
 }

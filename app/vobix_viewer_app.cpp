@@ -10,6 +10,7 @@
 #include "platform/instaide/instaide.h"
 #include "platform/library_loader.h"
 #include "platform/message_sink.h"
+#include "platform/paths.h"
 #include "platform/profile_store.h"
 #include "platform/registry.h"
 
@@ -147,8 +148,8 @@ void CVobixViewerApp::EnumerateUsers() {
     directory.back() = '\0';
     if (name[0] == '\0' || directory[0] == '\0') continue;
 
-    const std::string path =
-        std::string(directory.data()) + '/' + m_strVobixDirectory + '/' + m_strVobixFile;
+    const std::string path = std::string(directory.data()) + PathSeparator() + m_strVobixDirectory +
+                             PathSeparator() + m_strVobixFile;
     // A folder, a FIFO or a device at that path is no note file.
     if (!IsRegularFile(path)) continue;
 

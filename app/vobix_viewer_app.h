@@ -11,7 +11,7 @@
 #include "app/vobix_user.h"
 #include "notedb/vobix_database.h"
 #include "platform/file_time.h"
-#include "platform/posix_file.h"
+#include "platform/files.h"
 
 namespace vobix {
 

@@ -1,14 +1,13 @@
 #include "bitmap/bitmap_source.h"
 
-#include <sys/mman.h>
-
 #include <cstdlib>
 #include <cstring>
+
+#include "platform/memory_pages.h"
 
 namespace vobix {
 namespace {
 
-constexpr std::size_t kHugePage = 2u * 1024u * 1024u;
 // Pixel buffers from this size on are page blocks: given back to the system
 // as soon as they are freed, where the heap might keep them.
 constexpr std::size_t kPixelPageBlockFrom = 256u * 1024u;
@@ -18,7 +17,7 @@ constexpr std::size_t kPixelPageBlockFrom = 256u * 1024u;
 void PageBlockDeleter::operator()(std::uint8_t* p) const noexcept {
   if (p == nullptr) return;
   if (mappedSize != 0) {
-    ::munmap(p, mappedSize);
+    FreePages(p, mappedSize);
   } else {
     std::free(p);
   }
@@ -26,31 +25,12 @@ void PageBlockDeleter::operator()(std::uint8_t* p) const noexcept {
 
 PageBlock AllocatePageBlock(std::size_t size) {
   if (size == 0) size = 1;
-  if (size >= kHugePage) {
-    // A huge-page-aligned range: map one huge page more and give back the
-    // ends, so that every 2 MiB of it can be one huge page.
-    const std::size_t rounded = (size + kHugePage - 1) / kHugePage * kHugePage;
-    if (rounded < size || rounded + kHugePage < rounded) return PageBlock();
-    void* raw = ::mmap(nullptr, rounded + kHugePage, PROT_READ | PROT_WRITE,
-                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (raw == MAP_FAILED) return PageBlock();
-    auto* base = static_cast<std::uint8_t*>(raw);
-    const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(base);
-    const std::size_t head = (kHugePage - address % kHugePage) % kHugePage;
-    if (head != 0) ::munmap(base, head);
-    const std::size_t tail = kHugePage - head;
-    if (tail != 0) ::munmap(base + head + rounded, tail);
-    std::uint8_t* block = base + head;
-    // Advice only: without transparent huge pages the block is plain pages.
-    (void)::madvise(block, rounded, MADV_HUGEPAGE);
-    return PageBlock(block, PageBlockDeleter{rounded});
-  }
   if (size < kPixelPageBlockFrom) {
     return PageBlock(static_cast<std::uint8_t*>(std::calloc(size, 1)), PageBlockDeleter{0});
   }
-  void* raw = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (raw == MAP_FAILED) return PageBlock();
-  return PageBlock(static_cast<std::uint8_t*>(raw), PageBlockDeleter{size});
+  const PageAllocation pages = AllocatePages(size, size >= kHugePageSize);
+  if (pages.data == nullptr) return PageBlock();
+  return PageBlock(pages.data, PageBlockDeleter{pages.mappedSize});
 }
 
 PixelBuffer AllocatePixels(std::size_t size, bool zeroFilled) {

@@ -68,7 +68,8 @@ endfunction()
 
 # The check of a layer's include lines: a target that every target of the
 # layer waits for. It runs again when a file of the layer changes; a file
-# added or removed makes CMake list the folder again.
+# added or removed makes CMake list the folder again. Above platform/ (and
+# in tools/, which sits beside the layers) a system's header is refused too.
 function(vobix_layer_include_check layer out_var)
   set(check vobix_include_check_${layer})
   if(NOT TARGET ${check})
@@ -81,10 +82,14 @@ function(vobix_layer_include_check layer out_var)
     list(JOIN files "\n" content)
     file(CONFIGURE OUTPUT "${list_file}" CONTENT "${content}\n" @ONLY)
     set(stamp "${PROJECT_BINARY_DIR}/layers/${layer}.checked")
+    set(no_system_headers ON)
+    if(layer STREQUAL "platform")
+      set(no_system_headers OFF)
+    endif()
     add_custom_command(
       OUTPUT "${stamp}"
       COMMAND ${CMAKE_COMMAND} -DFILE_LIST=${list_file} -DROOT=${PROJECT_SOURCE_DIR}
-              -P ${VOBIX_LAYER_CHECK_SCRIPT}
+              -DNO_SYSTEM_HEADERS=${no_system_headers} -P ${VOBIX_LAYER_CHECK_SCRIPT}
       COMMAND ${CMAKE_COMMAND} -E touch "${stamp}"
       DEPENDS ${files} "${list_file}" ${VOBIX_LAYER_CHECK_SCRIPT}
       COMMENT "Checking the include lines of ${layer}/"
@@ -107,6 +112,14 @@ function(vobix_layer target layer)
   add_dependencies(${target} ${check})
   set_property(TARGET ${target} PROPERTY VOBIX_LAYER ${layer})
   set_property(GLOBAL APPEND PROPERTY VOBIX_LAYER_TARGETS ${target})
+endfunction()
+
+# vobix_tool(target): a tool's target (tools/ sits beside the layers, with
+# the source root on its include path); it compiles only after the include
+# lines of tools/ have been checked for system headers.
+function(vobix_tool target)
+  vobix_layer_include_check(tools check)
+  add_dependencies(${target} ${check})
 endfunction()
 
 # The compiled targets of a folder and of the folders below it.
@@ -168,7 +181,8 @@ function(vobix_check_layers)
         continue()
       endif()
       get_target_property(imported ${linked} IMPORTED)
-      if(imported)
+      get_target_property(third_party ${linked} VOBIX_THIRD_PARTY)
+      if(imported OR third_party)
         continue()
       endif()
       get_target_property(linked_layer ${linked} VOBIX_LAYER)

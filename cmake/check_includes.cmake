@@ -1,5 +1,6 @@
 # cmake -DFILE_LIST=<file naming one source a line> [-DROOT=<source root>] -P check_includes.cmake
 # cmake -DFILES=<a;b;...> [-DROOT=<source root>] -P check_includes.cmake
+# add -DNO_SYSTEM_HEADERS=ON for the folders above platform/
 #
 # Reads the include lines of the given files and fails when one names its
 # file by a path with a ".." step or from the root of the file system, or
@@ -7,6 +8,13 @@
 # include path (build/layers/<layer>/), which shows the layer and the layers
 # below; a path that climbs out of the including file's folder would find a
 # higher layer's header beside it and get past that.
+#
+# With NO_SYSTEM_HEADERS it also refuses a system's header (<unistd.h>,
+# <sys/stat.h>, <windows.h>, ...): only platform/ speaks to the system. What
+# is allowed in angle brackets: the C++ standard library's headers (names
+# without a dot or a slash), the compiler's vector intrinsics (<*intrin.h>),
+# and the libraries the program is built on: Qt, libspng, CLI11,
+# nlohmann/json, GoogleTest and Google Benchmark.
 if(DEFINED FILE_LIST)
   file(STRINGS "${FILE_LIST}" files)
 elseif(DEFINED FILES)
@@ -15,7 +23,25 @@ else()
   message(FATAL_ERROR "check_includes.cmake: give FILE_LIST or FILES")
 endif()
 
+# Whether an angle-bracket include names a header of the C++ library, the
+# compiler's intrinsics or a library the program is built on.
+function(vobix_library_header name out_var)
+  set(ok FALSE)
+  if(NOT name MATCHES "[./]")
+    set(ok TRUE)  # <string>, <cstdio>, <QString>
+  elseif(name MATCHES "^[a-z0-9]*intrin\\.h$")
+    set(ok TRUE)  # <emmintrin.h>, <immintrin.h>
+  elseif(name MATCHES "^(spng\\.h|zlib\\.h)$")
+    set(ok TRUE)
+  elseif(name MATCHES "^(Qt[A-Za-z]*|CLI|nlohmann|gtest|gmock|benchmark)/")
+    set(ok TRUE)
+  endif()
+  set(${out_var} ${ok} PARENT_SCOPE)
+endfunction()
+
 set(faults "")
+set(system_faults "")
+set(message_text "")
 foreach(path IN LISTS files)
   if(path STREQUAL "")
     continue()
@@ -43,6 +69,11 @@ foreach(path IN LISTS files)
     if(NOT name STREQUAL "")
       if(name MATCHES "(^|/)\\.\\.(/|$)" OR name MATCHES "^/" OR name MATCHES "\\\\")
         string(APPEND faults "  ${shown}: ${line}\n")
+      elseif(NO_SYSTEM_HEADERS AND operand MATCHES "^<")
+        vobix_library_header("${name}" allowed)
+        if(NOT allowed)
+          string(APPEND system_faults "  ${shown}: ${line}\n")
+        endif()
       endif()
     else()
       string(APPEND faults "  ${shown}: ${line}\n")
@@ -50,8 +81,16 @@ foreach(path IN LISTS files)
   endforeach()
 endforeach()
 
+if(NOT system_faults STREQUAL "")
+  string(APPEND message_text
+    "These include lines name a system's header above platform/; only platform/ speaks to the "
+    "system: add what is needed to the platform's interfaces (platform/*.h) and implement it in "
+    "platform/posix/ and platform/win32/:\n${system_faults}")
+endif()
 if(NOT faults STREQUAL "")
-  message(FATAL_ERROR
-    "These include lines leave the including file's layer by their path; include a header "
+  string(APPEND message_text "These include lines leave the including file's layer by their path; include a header "
     "by its path from the source root (\"bitmap/dib.h\"), from a layer at or below:\n${faults}")
+endif()
+if(NOT message_text STREQUAL "")
+  message(FATAL_ERROR "${message_text}")
 endif()

@@ -1,9 +1,5 @@
 #include "notedb/vobix_database.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <cstdint>
@@ -12,24 +8,25 @@
 #include "bitmap/bitmap_source.h"
 #include "bitmap/vobix_bitmap.h"
 #include "notedb/note_file_reader.h"
-#include "platform/posix_file.h"
+#include "platform/files.h"
+#include "platform/memory_pages.h"
 
 namespace vobix {
 namespace {
 
-// Reads from fd to its end into a page block (huge pages where the system
+// Reads the file to its end into a page block (huge pages where the system
 // has them: a large file is read with few page faults); `expected` (the size
-// fstat gave) sizes it so that a file that does not change meanwhile takes
+// the open saw) sizes it so that a file that does not change meanwhile takes
 // one read plus the read that sees its end. A read error ends the data where
 // it happened. Null when no block of the size can be had.
-std::shared_ptr<BitmapSource> ReadToEnd(int fd, std::size_t expected) {
+std::shared_ptr<BitmapSource> ReadToEnd(ReadOnlyFile& file, std::size_t expected) {
   std::size_t capacity = expected + 1;
   PageBlock block = AllocatePageBlock(capacity);
   if (!block) return nullptr;
   std::size_t size = 0;
   for (;;) {
     if (size == capacity) {
-      // The file grew after fstat; keep going in a bigger block.
+      // The file grew after it was opened; keep going in a bigger block.
       const std::size_t bigger = capacity * 2;
       PageBlock grown = bigger > capacity ? AllocatePageBlock(bigger) : PageBlock();
       if (!grown) break;
@@ -37,8 +34,7 @@ std::shared_ptr<BitmapSource> ReadToEnd(int fd, std::size_t expected) {
       block = std::move(grown);
       capacity = bigger;
     }
-    const ssize_t n = ::read(fd, block.get() + size, capacity - size);
-    if (n < 0 && errno == EINTR) continue;
+    const std::ptrdiff_t n = file.Read(block.get() + size, capacity - size);
     if (n <= 0) break;
     size += static_cast<std::size_t>(n);
   }
@@ -50,10 +46,9 @@ std::shared_ptr<BitmapSource> ReadToEnd(int fd, std::size_t expected) {
 // near this size is no note file, and reading it would only starve the
 // machine.
 std::uint64_t LargestReadableFile() {
-  const long pages = ::sysconf(_SC_PHYS_PAGES);
-  const long pageSize = ::sysconf(_SC_PAGESIZE);
-  if (pages <= 0 || pageSize <= 0) return std::uint64_t{1} << 32;
-  return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize) / 2;
+  const std::uint64_t memory = PhysicalMemoryBytes();
+  if (memory == 0) return std::uint64_t{1} << 32;
+  return memory / 2;
 }
 
 std::string Megabytes(std::uint64_t bytes) {
@@ -106,25 +101,25 @@ LoadResult CVobixDatabase::Load(const std::string& path) {
   LoadResult result;
   // Only a regular file is a note database: a directory, a pipe or a device
   // counts as a file that cannot be opened.
-  struct stat st {};
-  const int fd = OpenRegularFileForReading(path, &st);
-  if (fd < 0) {
-    result.error = errno;
+  int error = 0;
+  ReadOnlyFile file = ReadOnlyFile::Open(path, &error);
+  if (!file) {
+    result.error = error;
     result.failure = result.error == 0 ? LoadResult::Failure::kNotRegular
                                        : LoadResult::Failure::kCannotOpen;
     return result;
   }
   // The last-write time is recorded before anything is read, also when the
   // file then cannot be read: it is seen again only once it has changed.
-  result.lastWrite = FileTimeFromTimespec(st.st_mtim);
+  result.lastWrite = file.LastWrite();
   // A file whose bytes cannot all be held in memory counts as one that
   // cannot be opened.
-  const auto size = static_cast<std::uint64_t>(st.st_size);
+  const std::uint64_t size = file.Size();
   std::shared_ptr<BitmapSource> source;
   if (size <= LargestReadableFile() && size < SIZE_MAX) {
-    source = ReadToEnd(fd, static_cast<std::size_t>(size));
+    source = ReadToEnd(file, static_cast<std::size_t>(size));
   }
-  ::close(fd);
+  file.Close();
   if (!source) {
     result.failure = LoadResult::Failure::kTooLarge;
     result.size = size;

@@ -1,19 +1,8 @@
 #include "platform/file_time.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <ctime>
-
-#include "platform/posix_file.h"
+#include "platform/files.h"
 
 namespace vobix {
-namespace {
-
-// 100 ns intervals between 1601-01-01 and 1970-01-01.
-constexpr std::int64_t kEpochDelta = 116444736000000000;
-
-}  // namespace
 
 int CompareFileTime(const FILETIME& a, const FILETIME& b) {
   const std::uint64_t x = a.ToU64();
@@ -21,20 +10,17 @@ int CompareFileTime(const FILETIME& a, const FILETIME& b) {
   return x < y ? -1 : (x > y ? 1 : 0);
 }
 
-FILETIME FileTimeFromTimespec(const struct timespec& ts) {
-  const std::int64_t ticks = static_cast<std::int64_t>(ts.tv_sec) * 10000000 +
-                             static_cast<std::int64_t>(ts.tv_nsec) / 100 + kEpochDelta;
+FILETIME FileTimeFromUnix(std::int64_t seconds, std::int64_t nanoseconds) {
+  const std::int64_t ticks = seconds * 10000000 + nanoseconds / 100 + kUnixEpochInFileTime;
   return FILETIME::FromU64(ticks < 0 ? 0 : static_cast<std::uint64_t>(ticks));
 }
 
 bool GetFileLastWriteTime(const std::string& path, FILETIME* lastWrite) {
   // The note file's rule: only a regular file that opens counts (a FIFO or a
   // device in its place has a time, but no load would ever open it).
-  struct stat st {};
-  const int fd = OpenRegularFileForReading(path, &st);
-  if (fd < 0) return false;
-  ::close(fd);
-  *lastWrite = FileTimeFromTimespec(st.st_mtim);
+  const ReadOnlyFile file = ReadOnlyFile::Open(path, nullptr);
+  if (!file) return false;
+  *lastWrite = file.LastWrite();
   return true;
 }
 

@@ -3,8 +3,6 @@
 #include <cstdint>
 #include <string>
 
-struct timespec;
-
 namespace vobix {
 
 // A file time as the handheld's desktop software keeps it: a 64-bit count of
@@ -25,13 +23,16 @@ struct FILETIME {
 // -1 when a is earlier than b, 0 when equal, 1 when later.
 int CompareFileTime(const FILETIME& a, const FILETIME& b);
 
-// Converts a POSIX time (seconds and nanoseconds since 1970) to a FILETIME,
-// keeping the full 100 ns precision. Times before 1601 clamp to 0.
-FILETIME FileTimeFromTimespec(const struct timespec& ts);
+// 100 ns intervals between 1601-01-01 and 1970-01-01.
+inline constexpr std::int64_t kUnixEpochInFileTime = 116444736000000000;
+
+// A time given as seconds and nanoseconds since 1970, as a FILETIME at the
+// full 100 ns precision. Times before 1601 clamp to 0.
+FILETIME FileTimeFromUnix(std::int64_t seconds, std::int64_t nanoseconds);
 
 // Opens the file at path for reading and, when it opens as a regular file
-// (platform/posix_file.h), puts its last-write time into *lastWrite and
-// closes it. Returns whether it opened; *lastWrite is not written otherwise.
+// (platform/files.h), puts its last-write time into *lastWrite and closes it.
+// Returns whether it opened; *lastWrite is not written otherwise.
 bool GetFileLastWriteTime(const std::string& path, FILETIME* lastWrite);
 
 }  // namespace vobix

@@ -1,8 +1,5 @@
 #include "platform/paper_size.h"
 
-#include <langinfo.h>
-#include <locale.h>
-
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -46,16 +43,6 @@ bool LetterTerritory(std::string_view territory) {
   return std::find(kLetter.begin(), kLetter.end(), territory) != kLetter.end();
 }
 
-// The locale's own paper width in millimetres, when the locale is installed.
-std::optional<unsigned> InstalledLocalePaperWidth(const std::string& locale) {
-  const locale_t handle = ::newlocale(LC_PAPER_MASK, locale.c_str(), static_cast<locale_t>(nullptr));
-  if (handle == static_cast<locale_t>(nullptr)) return std::nullopt;
-  // The C library hands the number over in the place of the string pointer.
-  const auto word = reinterpret_cast<std::uintptr_t>(::nl_langinfo_l(_NL_PAPER_WIDTH, handle));
-  ::freelocale(handle);
-  return static_cast<unsigned>(word);
-}
-
 std::optional<std::string> Variable(const char* name) {
   const char* value = std::getenv(name);
   if (value == nullptr || *value == '\0') return std::nullopt;
@@ -85,7 +72,7 @@ const char* PaperSizeName(PaperSize paper) { return paper == PaperSize::kLetter 
 
 std::optional<PaperSize> PaperSizeOfLocale(const std::string& locale) {
   if (locale.empty()) return std::nullopt;
-  if (const std::optional<unsigned> width = InstalledLocalePaperWidth(locale)) {
+  if (const std::optional<unsigned> width = LocalePaperWidth(locale)) {
     // Letter is 216 mm wide, A4 210 mm.
     return *width == 216 ? PaperSize::kLetter : PaperSize::kA4;
   }

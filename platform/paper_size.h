@@ -41,6 +41,11 @@ struct PaperSources {
 // word of its first line that is not a comment (#).
 [[nodiscard]] PaperSize ChoosePaperSize(const PaperSources& sources);
 
+// The paper width in millimetres that the system's own description of the
+// locale gives, when the system has the locale installed; nullopt otherwise
+// (and where the system keeps no such description).
+[[nodiscard]] std::optional<unsigned> LocalePaperWidth(const std::string& locale);
+
 // The sources as this process sees them.
 [[nodiscard]] PaperSources ReadPaperSources();
 

@@ -2,6 +2,8 @@
 # Installs every Debian 12 package the project needs to build, test, fuzz and
 # run. Does nothing when all of them are there already. Runs apt-get directly
 # as root, through sudo otherwise.
+#   install-deps.sh            the Linux build, its tests, benchmarks and fuzzing
+#   install-deps.sh --windows  the Windows cross-build and its tests under Wine
 set -euo pipefail
 
 packages=(
@@ -16,6 +18,16 @@ packages=(
   netpbm
   lintian
 )
+windows_packages=(
+  cmake make ccache pkg-config
+  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-tools
+  libz-mingw-w64-dev googletest libgtest-dev
+  nlohmann-json3-dev libcli11-dev
+  wine wine64
+)
+if [ "${1:-}" = "--windows" ]; then
+  packages=("${windows_packages[@]}")
+fi
 
 missing=()
 for pkg in "${packages[@]}"; do

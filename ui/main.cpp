@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,9 +18,9 @@
 #include "app/command_line.h"
 #include "app/setup_check.h"
 #include "app/vobix_viewer_app.h"
-#include "platform/dl_library_loader.h"
 #include "platform/qt/qsettings_profile_store.h"
-#include "platform/reg_file_registry.h"
+#include "platform/posix/reg_file_registry.h"
+#include "platform/system_services.h"
 #include "ui/commands.h"
 #include "ui/icons.h"
 #include "ui/idle_driver.h"
@@ -60,11 +61,11 @@ void ApplySettleOverride(vobix::CVobixViewerApp& app) {
 int CheckSetup() {
   const std::vector<std::string> candidates = vobix::RegFileRegistry::DefaultCandidates();
   vobix::RegFileRegistry registry(candidates);
-  vobix::DlLibraryLoader libraries;
+  const std::unique_ptr<vobix::LibraryLoader> libraries = vobix::MakeSystemLibraryLoader();
   const bool named = !qEnvironmentVariableIsEmpty("VOBIX_REGISTRY_FILE");
   std::string report;
   const int status =
-      vobix::CheckSetup(vobix::SetupCheckPlatform{registry, candidates, named, libraries}, &report);
+      vobix::CheckSetup(vobix::SetupCheckPlatform{registry, candidates, named, *libraries}, &report);
   std::fputs(report.c_str(), stdout);
   return std::fflush(stdout) == 0 ? status : 1;
 }
@@ -127,10 +128,10 @@ int RunViewer(const vobix::CommandLine& line) {
   QApplication::setWindowIcon(vobix::AppIcon());
 
   vobix::MessageBoxSink messages;
-  vobix::RegFileRegistry registry(vobix::RegFileRegistry::DefaultCandidates());
+  const std::unique_ptr<vobix::Registry> registry = vobix::MakeSystemRegistry();
   vobix::QSettingsProfileStore profile;
-  vobix::DlLibraryLoader libraries;
-  vobix::CVobixViewerApp app(vobix::AppPlatform{registry, profile, libraries, messages});
+  const std::unique_ptr<vobix::LibraryLoader> libraries = vobix::MakeSystemLibraryLoader();
+  vobix::CVobixViewerApp app(vobix::AppPlatform{*registry, profile, *libraries, messages});
 
   // Settings, discovery, users and the first load (or the load of the file
   // named on the command line); a file that cannot be opened is reported now,

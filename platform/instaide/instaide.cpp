@@ -1,11 +1,12 @@
 // The viewer's stand-in for the handheld maker's install-aide library.
 //
 // It lists the handheld users from a users file, the first of these that
-// opens as a regular file (platform/posix_file.h):
+// opens as a regular file (platform/files.h):
 //   1. the file named by the environment variable VOBIX_INSTAIDE_USERS, when
 //      that is set and not empty (then nothing else is looked at);
-//   2. $XDG_CONFIG_HOME/Tarnwick/InstAide.users (~/.config when unset), which
-//      the user can edit without root;
+//   2. $XDG_CONFIG_HOME/Tarnwick/InstAide.users (~/.config when unset; on
+//      Windows %APPDATA%\Tarnwick\InstAide.users), which the user can edit
+//      without administrator rights;
 //   3. "InstAide.users" in the directory this library was loaded from.
 // Each line is a user name, a tab, and the user's directory; a UTF-8
 // byte-order mark at the start is dropped, empty lines and lines starting
@@ -24,8 +25,6 @@
 // the caller's buffer, *size then holding the bytes needed. On any failure the
 // buffer holds an empty string (when it has room for one).
 
-#include <dlfcn.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -36,9 +35,15 @@
 #include <vector>
 
 #include "platform/instaide/instaide.h"
-#include "platform/posix_file.h"
+#include "platform/environment.h"
+#include "platform/files.h"
+#include "platform/paths.h"
 
+#ifdef _WIN32
+#define INSTAIDE_EXPORT extern "C" __declspec(dllexport)
+#else
 #define INSTAIDE_EXPORT extern "C" __attribute__((visibility("default")))
+#endif
 
 namespace {
 
@@ -63,26 +68,17 @@ UserList g_list;
 std::string g_warnedTooLarge;
 
 std::string BesideLibrary() {
-  Dl_info info{};
-  if (::dladdr(reinterpret_cast<void*>(&BesideLibrary), &info) == 0 || info.dli_fname == nullptr) {
-    return {};
-  }
-  const std::string path = info.dli_fname;
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return {};
-  return path.substr(0, slash + 1) + std::string(kUsersFileName);
+  const std::string library = vobix::ModuleFileContaining(reinterpret_cast<const void*>(&BesideLibrary));
+  const std::string folder = vobix::ParentFolder(library);
+  if (folder.empty()) return {};
+  return vobix::JoinPath(folder, kUsersFileName);
 }
 
 std::vector<std::string> Candidates() {
-  const char* named = std::getenv("VOBIX_INSTAIDE_USERS");
-  if (named != nullptr && *named != '\0') return {named};
+  if (auto named = vobix::EnvironmentValue("VOBIX_INSTAIDE_USERS")) return {*named};
   std::vector<std::string> out;
-  const char* configHome = std::getenv("XDG_CONFIG_HOME");
-  const char* home = std::getenv("HOME");
-  if (configHome != nullptr && *configHome == '/') {
-    out.push_back(std::string(configHome) + "/Tarnwick/" + std::string(kUsersFileName));
-  } else if (home != nullptr && *home == '/') {
-    out.push_back(std::string(home) + "/.config/Tarnwick/" + std::string(kUsersFileName));
+  if (auto settings = vobix::UserSettingsFolder()) {
+    out.push_back(vobix::JoinPath(vobix::JoinPath(*settings, "Tarnwick"), kUsersFileName));
   }
   if (std::string beside = BesideLibrary(); !beside.empty()) out.push_back(std::move(beside));
   return out;

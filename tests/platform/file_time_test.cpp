@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/file_time.h"
-#include "platform/posix_file.h"
+#include "platform/files.h"
 #include "tests/platform/temp_dir.h"
 
 namespace vobix {

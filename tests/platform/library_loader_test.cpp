@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/dl_library_loader.h"
+#include "platform/posix/dl_library_loader.h"
 #include "platform/instaide/instaide.h"
 #include "tests/platform/temp_dir.h"
 

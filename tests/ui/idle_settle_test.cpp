@@ -22,7 +22,7 @@
 
 #include "app/app_strings.h"
 #include "app/vobix_viewer_app.h"
-#include "platform/posix_file.h"
+#include "platform/files.h"
 #include "tests/ui/frame_fixture.h"
 #include "ui/idle_driver.h"
 

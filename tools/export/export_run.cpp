@@ -1,10 +1,5 @@
 #include "tools/export/export_run.h"
 
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -20,6 +15,8 @@
 #include "notedb/load_status.h"
 #include "notedb/vobix_database.h"
 #include "platform/careful_save.h"
+#include "platform/folders.h"
+#include "platform/paths.h"
 #include "tools/export/export_json.h"
 #include "tools/export/export_pdf.h"
 #include "tools/export/terminal_text.h"
@@ -95,110 +92,6 @@ class Console {
   Clock::time_point lastDrawn_{};
 };
 
-// Makes the output folder and the folders above it that are missing,
-// recording each one made so that a failed job can take them away again.
-bool MakeFolders(const std::string& folder, std::vector<std::string>* created, int* error) {
-  std::vector<std::string> missing;
-  std::string path = folder;
-  while (!path.empty()) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0) {
-      if (!S_ISDIR(st.st_mode)) {
-        *error = ENOTDIR;
-        return false;
-      }
-      break;
-    }
-    if (errno != ENOENT) {
-      *error = errno;
-      return false;
-    }
-    missing.push_back(path);
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) break;
-    path.resize(slash == 0 ? 1 : slash);
-  }
-  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
-    if (::mkdir(it->c_str(), 0777) != 0 && errno != EEXIST) {
-      *error = errno;
-      return false;
-    }
-    created->push_back(*it);
-  }
-  return true;
-}
-
-void RemoveFolders(const std::vector<std::string>& created) {
-  for (auto it = created.rbegin(); it != created.rend(); ++it) ::rmdir(it->c_str());
-}
-
-// Whether a new file can be made in the folder, found by making one: only
-// that answers for root, read-only file systems and access control lists.
-bool FolderWritable(const std::string& folder, int* error) {
-  std::string probe = folder + "/.vobix-export-XXXXXX";
-  const int fd = ::mkstemp(probe.data());
-  if (fd < 0) {
-    *error = errno;
-    return false;
-  }
-  ::close(fd);
-  ::unlink(probe.c_str());
-  return true;
-}
-
-// Why no file could be made at path: something other than a regular file
-// is there (-1 for neither a folder nor a file), the file there does not open
-// for writing, or no new file can be made in its folder.
-int WhyNotWritable(const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) return EISDIR;
-    if (!S_ISREG(st.st_mode)) return -1;
-    const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return errno;
-    ::close(fd);
-  } else if (errno != ENOENT) {
-    return errno;
-  }
-  const std::size_t slash = path.rfind('/');
-  int error = EIO;
-  if (!FolderWritable(slash == std::string::npos ? "." : path.substr(0, slash), &error)) return error;
-  return EIO;
-}
-
-// Why `size` bytes could not be written: the error of the failed write when
-// it is one a write gives, else the limit on file sizes (which the writer
-// checks before it writes), else an input/output error.
-int WhyNotWritten(int error, std::size_t size) {
-  if (error == ENOSPC || error == EDQUOT || error == EFBIG || error == EIO || error == EROFS) {
-    return error;
-  }
-  rlimit limit{};
-  if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
-      size > limit.rlim_cur) {
-    return EFBIG;
-  }
-  return EIO;
-}
-
-bool SyncFolder(const std::string& folder, int* error) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) {
-    *error = errno;
-    return false;
-  }
-  const bool ok = ::syncfs(fd) == 0;
-  if (!ok) *error = errno;
-  ::close(fd);
-  return ok;
-}
-
-// Errors that will fail every later file as well.
-bool StopsTheJob(int error) {
-  return error == ENOSPC || error == EDQUOT || error == EROFS || error == EIO;
-}
-
 struct WriteOutcome {
   bool ok = true;
   std::vector<std::string> messages;  // the .bmp writer's own, for a .bmp file
@@ -234,8 +127,8 @@ WriteOutcome WriteBitmap(const CVobixBitmap& bitmap, const std::string& path,
   // The writer says which step failed, not why: the reason is worked out
   // again here, by trying what it tried.
   outcome.error = result.status == SaveResult::Status::kCannotCreate
-                      ? WhyNotWritable(path)
-                      : WhyNotWritten(errno, size);
+                      ? WhyFileNotWritable(path)
+                      : WhyWriteFailed(errno, size);
   outcome.reason = outcome.error > 0 ? reasonText(outcome.error) : "not a regular file";
   if (options.format == ExportFormat::kBmp) {
     for (const char* text : BmpSaveMessages(result)) outcome.messages.emplace_back(text);
@@ -278,9 +171,8 @@ void WriteNote(const CVobixNote& note, std::size_t index, const ExportOptions& o
       tally.stopped = true;
       return;
     }
-    std::string path = options.outputFolder;
-    if (!path.empty() && path.back() != '/') path += '/';
-    path += ExportFileName(index + 1, k + 1, options.allBitmaps, options.format);
+    const std::string path = JoinPath(
+        options.outputFolder, ExportFileName(index + 1, k + 1, options.allBitmaps, options.format));
     const WriteOutcome outcome = WriteBitmap(*bitmaps[k], path, options);
     // Each bitmap is written once: its conversion need not be kept.
     bitmaps[k]->ReleaseDib();
@@ -296,7 +188,7 @@ void WriteNote(const CVobixNote& note, std::size_t index, const ExportOptions& o
     // When the folder itself has become unwritable, or the disk is full,
     // every later file would fail the same way: one error, and stop.
     int folderError = 0;
-    if (StopsTheJob(outcome.error) || !FolderWritable(options.outputFolder, &folderError)) {
+    if (FailsEveryLaterWrite(outcome.error) || !CanMakeFileIn(options.outputFolder, &folderError)) {
       if (folderError != 0) console.Reason(options.outputFolder, reasonText(folderError));
       tally.stopped = true;
       return;
@@ -321,9 +213,9 @@ int WriteFolder(const CVobixDatabase& db, const ExportOptions& options, std::FIL
   std::vector<std::string> created;
   int error = 0;
   if (!MakeFolders(options.outputFolder, &created, &error) ||
-      !FolderWritable(options.outputFolder, &error)) {
+      !CanMakeFileIn(options.outputFolder, &error)) {
     console.Reason(options.outputFolder, reasonText(error));
-    RemoveFolders(created);
+    RemoveEmptyFolders(created);
     return kExitWriteFailed;
   }
 
@@ -334,9 +226,9 @@ int WriteFolder(const CVobixDatabase& db, const ExportOptions& options, std::FIL
     console.Progress(i + 1, total);
   }
   std::fflush(out);
-  if (tally.written == 0 && tally.failed > 0) RemoveFolders(created);
+  if (tally.written == 0 && tally.failed > 0) RemoveEmptyFolders(created);
 
-  if (tally.written > 0 && options.syncAtEnd && !SyncFolder(options.outputFolder, &error)) {
+  if (tally.written > 0 && options.syncAtEnd && !FlushFolderToDisk(options.outputFolder, &error)) {
     console.Reason(options.outputFolder, reasonText(error));
     tally.status = kExitWriteFailed;
   }

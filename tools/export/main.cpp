@@ -2,15 +2,15 @@
 // either prints what it holds as JSON or writes the notes' bitmaps as the .bmp
 // files Save As would write, or as PNG files.
 
-#include <signal.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
+#include "platform/console.h"
 #include "platform/paper_size.h"
 #include "tools/export/export_run.h"
 #include "tools/export/terminal_text.h"
@@ -45,17 +45,6 @@ constexpr const char* kFooter =
     "  130  interrupted (128 + the signal's number); the files written so far are whole\n";
 
 void onStopSignal(int signal) { vobix::RequestExportStop(signal); }
-
-void InstallSignalHandlers() {
-  struct sigaction action {};
-  action.sa_handler = onStopSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal, &action, nullptr);
-  // A file-size limit makes a write fail, which is reported; the signal
-  // would end the program with a temporary file left behind.
-  ::signal(SIGXFSZ, SIG_IGN);
-}
 
 // The command line's options, read into `options`, `format` and `version`.
 void AddOptions(CLI::App& app, vobix::ExportOptions& options, std::string& format, std::string& page,
@@ -109,6 +98,8 @@ int main(int argc, char** argv) {
   std::string page;
   bool version = false;
   AddOptions(app, options, format, page, version);
+  // A path that starts with '/' is a path, never an option, on every system.
+  app.allow_windows_style_options(false);
 
   // What was wrong and where to read more; the help itself is for --help.
   const auto usageError = [](const std::string& what) {
@@ -118,7 +109,10 @@ int main(int argc, char** argv) {
   };
   // CLI11 reports through exceptions; they end here, at the program's edge.
   try {
-    app.parse(argc, argv);
+    // CLI11 takes the arguments last first.
+    std::vector<std::string> arguments = vobix::CommandLineArguments(argc, argv);
+    std::reverse(arguments.begin(), arguments.end());
+    app.parse(arguments);
   } catch (const CLI::CallForHelp&) {
     std::cout << kUsage << app.help();
     return vobix::kExitOk;
@@ -135,8 +129,9 @@ int main(int argc, char** argv) {
   options.format = format == "png" ? vobix::ExportFormat::kPng : vobix::ExportFormat::kBmp;
   options.pdf = format == "pdf";
   options.paper = vobix::PaperSizeFromName(page).value_or(vobix::DefaultPaperSize());
-  options.progress = ::isatty(STDERR_FILENO) == 1;
-  options.outOnSameTerminal = vobix::SameTerminal(STDOUT_FILENO, STDERR_FILENO);
-  InstallSignalHandlers();
+  options.progress = vobix::IsTerminal(stderr);
+  // Descriptors 1 and 2: standard output and standard error.
+  options.outOnSameTerminal = vobix::SameTerminal(1, 2);
+  vobix::OnStopRequest(onStopSignal);
   return vobix::RunExport(options, stdout, stderr);
 }

@@ -1,8 +1,5 @@
 #include "tools/export/terminal_text.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdint>
 
 namespace vobix {
@@ -72,14 +69,6 @@ std::string EscapeForTerminal(std::string_view text) {
     text.remove_prefix(1);
   }
   return out;
-}
-
-bool SameTerminal(int a, int b) {
-  if (::isatty(a) != 1 || ::isatty(b) != 1) return false;
-  struct stat sa {};
-  struct stat sb {};
-  if (::fstat(a, &sa) != 0 || ::fstat(b, &sb) != 0) return false;
-  return S_ISCHR(sa.st_mode) && S_ISCHR(sb.st_mode) && sa.st_rdev == sb.st_rdev;
 }
 
 }  // namespace vobix

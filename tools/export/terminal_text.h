@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/console.h"  // SameTerminal, for the callers
+
 namespace vobix {
 
 // Text made safe to print on a terminal, one message a line: control bytes
@@ -11,9 +13,5 @@ namespace vobix {
 // so that a path can neither start a new line nor send the terminal a
 // command. Everything else, backslashes included, stays as it is.
 [[nodiscard]] std::string EscapeForTerminal(std::string_view text);
-
-// Whether the two file descriptors lead to the same terminal device, where
-// lines written to one and a progress line on the other share the screen.
-[[nodiscard]] bool SameTerminal(int a, int b);
 
 }  // namespace vobix

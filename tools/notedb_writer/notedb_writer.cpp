@@ -1,5 +1,8 @@
 #include "tools/notedb_writer/notedb_writer.h"
 
+#include <filesystem>
+#include <fstream>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -27,12 +30,14 @@ Bytes ToBytes(std::string_view text) {
 }
 
 bool WriteFile(const std::string& path, std::span<const std::uint8_t> bytes) {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"), &std::fclose);
+  // The path is UTF-8 on every system (a narrow path would be taken in the
+  // ANSI code page on Windows).
+  std::ofstream file(std::filesystem::path(std::u8string(path.begin(), path.end())),
+                     std::ios::binary | std::ios::trunc);
   if (!file) return false;
-  if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) {
-    return false;
-  }
-  return std::fclose(file.release()) == 0;
+  file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  file.close();
+  return static_cast<bool>(file);
 }
 
 // ---- Pictures ---------------------------------------------------------------

@@ -1,4 +1,4 @@
-#include "platform/reg_file_registry.h"
+#include "platform/posix/reg_file_registry.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@
 #include <cstring>
 #include <functional>
 
-#include "platform/posix_file.h"
+#include "platform/files.h"
 
 namespace vobix {
 namespace {

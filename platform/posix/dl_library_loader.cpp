@@ -1,4 +1,4 @@
-#include "platform/dl_library_loader.h"
+#include "platform/posix/dl_library_loader.h"
 
 #include <dlfcn.h>
 

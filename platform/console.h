@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+// What a command-line program needs of the system beyond files: its
+// arguments, whether it writes to a terminal, and being asked to stop.
+
+namespace vobix {
+
+// The program's arguments after its name, as UTF-8 (on Windows read from
+// the wide command line: the ANSI one loses every character outside its
+// code page).
+std::vector<std::string> CommandLineArguments(int argc, char** argv);
+
+// Whether the stream goes to a terminal (a console window on Windows).
+bool IsTerminal(std::FILE* stream);
+
+// Whether the two file descriptors lead to the same terminal device, where
+// lines written to one and a progress line on the other share the screen
+// (on Windows: both are the process's console).
+[[nodiscard]] bool SameTerminal(int a, int b);
+
+// Has `handler` called with the signal's number (SIGINT 2, SIGTERM 15,
+// SIGHUP 1) when the user or the system asks the program to stop: Ctrl+C,
+// termination, a closed terminal or console. The handler only records the
+// request; the program stops at its next step. A write past the system's
+// file-size limit then fails as a write instead of ending the program.
+void OnStopRequest(void (*handler)(int signal));
+
+}  // namespace vobix

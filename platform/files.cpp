@@ -1,0 +1,62 @@
+#include "platform/files.h"
+
+#include <utility>
+
+namespace vobix {
+
+ReadOnlyFile::ReadOnlyFile(ReadOnlyFile&& other) noexcept
+    : handle_(std::exchange(other.handle_, kClosed)),
+      size_(other.size_),
+      lastWrite_(other.lastWrite_),
+      identity_(other.identity_) {}
+
+ReadOnlyFile& ReadOnlyFile::operator=(ReadOnlyFile&& other) noexcept {
+  if (this != &other) {
+    Close();
+    handle_ = std::exchange(other.handle_, kClosed);
+    size_ = other.size_;
+    lastWrite_ = other.lastWrite_;
+    identity_ = other.identity_;
+  }
+  return *this;
+}
+
+ReadOnlyFile::~ReadOnlyFile() { Close(); }
+
+bool IsRegularFile(const std::string& path) {
+  return ReadOnlyFile::Open(path, nullptr).IsOpen();
+}
+
+ReadFileResult ReadRegularFile(const std::string& path, std::size_t maxBytes,
+                               std::vector<std::uint8_t>* bytes) {
+  bytes->clear();
+  ReadOnlyFile file = ReadOnlyFile::Open(path, nullptr);
+  if (!file) return ReadFileResult::kCannotOpen;
+  if (file.Size() > maxBytes) return ReadFileResult::kTooLarge;
+  bytes->resize(static_cast<std::size_t>(file.Size()));
+  std::size_t got = 0;
+  ReadFileResult result = ReadFileResult::kOk;
+  while (true) {
+    // The file may grow while it is read: read up to one block past the cap.
+    if (got == bytes->size()) {
+      if (bytes->size() > maxBytes) {
+        result = ReadFileResult::kTooLarge;
+        break;
+      }
+      bytes->resize(bytes->size() + 4096);
+    }
+    const std::ptrdiff_t n = file.Read(bytes->data() + got, bytes->size() - got);
+    if (n < 0) {
+      result = ReadFileResult::kReadError;
+      break;
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  bytes->resize(got);
+  if (result == ReadFileResult::kOk && got > maxBytes) result = ReadFileResult::kTooLarge;
+  if (result != ReadFileResult::kOk) bytes->clear();
+  return result;
+}
+
+}  // namespace vobix

@@ -1,0 +1,105 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/file_time.h"
+
+// The one rule for every file the viewer reads (the note file, the settings
+// file, the users file) and for every test whether such a file is there: the
+// path is opened for reading without blocking and only a regular file counts.
+// A folder, a FIFO, a device or a link to one of them is "a file that cannot
+// be opened", everywhere alike; nothing ever waits for a writer on a FIFO or
+// reads an endless device. Where the system can refuse other openers (on
+// Windows), the file is opened without sharing: no sync writes it while it is
+// read. Paths are UTF-8 on every system.
+
+namespace vobix {
+
+// Which file a path names: the volume and the file on it (a device and an
+// inode, or a volume serial number and a file index). A file replaced under
+// the same name has another identity.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
+// A regular file open for reading, read from its start in binary. Closed
+// when the object goes.
+class ReadOnlyFile {
+ public:
+  ReadOnlyFile() = default;
+  ReadOnlyFile(ReadOnlyFile&& other) noexcept;
+  ReadOnlyFile& operator=(ReadOnlyFile&& other) noexcept;
+  ReadOnlyFile(const ReadOnlyFile&) = delete;
+  ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+  ~ReadOnlyFile();
+
+  // Opens the path when it names a regular file. On failure the object is
+  // closed and *error (when given) says why, as an errno value: the open's
+  // own error, EISDIR for a folder, 0 for anything else that is no regular
+  // file (a FIFO, a device).
+  static ReadOnlyFile Open(const std::string& path, int* error);
+
+  [[nodiscard]] bool IsOpen() const { return handle_ != kClosed; }
+  explicit operator bool() const { return IsOpen(); }
+
+  // As the file was when it was opened.
+  [[nodiscard]] std::uint64_t Size() const { return size_; }
+  [[nodiscard]] FILETIME LastWrite() const { return lastWrite_; }
+  [[nodiscard]] FileIdentity Identity() const { return identity_; }
+
+  // Reads up to `size` bytes at the current position into `into`: the count
+  // read, 0 at the end of the file, -1 on an error (errno says which).
+  std::ptrdiff_t Read(std::uint8_t* into, std::size_t size);
+
+  void Close();
+
+ private:
+  static constexpr std::intptr_t kClosed = -1;
+  std::intptr_t handle_ = kClosed;  // the system's descriptor or handle
+  std::uint64_t size_ = 0;
+  FILETIME lastWrite_;
+  FileIdentity identity_;
+};
+
+// Whether path opens as a regular file (one open and close).
+bool IsRegularFile(const std::string& path);
+
+// What is at a path, as the change watch sees it.
+enum class FileKind {
+  kMissing,     // nothing there (or a folder on the way is missing)
+  kRegular,     // a regular file that opens for reading
+  kNotRegular,  // something that is no regular file: folder, FIFO, device
+  kUnreadable,  // a regular file that does not open (permissions, or held by another)
+};
+
+struct FileProbe {
+  FileKind kind = FileKind::kMissing;
+  // Last-write time and size of a regular file (readable or not); 0 otherwise.
+  FILETIME lastWrite;
+  std::uint64_t size = 0;
+  // The object's identity (FileIdentity's two halves), so that another FIFO
+  // or device put in the place of one, or another file under the same name,
+  // is told apart from the same one.
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  friend bool operator==(const FileProbe&, const FileProbe&) = default;
+};
+
+// For a regular file one open, one look at it and one close; a look by name
+// more only when the open fails.
+FileProbe ProbeFile(const std::string& path);
+
+enum class ReadFileResult { kOk, kCannotOpen, kTooLarge, kReadError };
+
+// Reads a whole regular file of at most maxBytes into *bytes (emptied on any
+// failure). A file that grows past maxBytes while it is read counts as too
+// large.
+ReadFileResult ReadRegularFile(const std::string& path, std::size_t maxBytes,
+                               std::vector<std::uint8_t>* bytes);
+
+}  // namespace vobix
