@@ -1,0 +1,67 @@
+#include "platform/console.h"
+
+#include "platform/win32/text.h"  // <windows.h> before <shellapi.h>
+
+#include <shellapi.h>
+
+#include <atomic>
+#include <cstdio>
+
+namespace vobix {
+namespace {
+
+// The one handler a program installs; the console calls it on a thread of
+// its own.
+std::atomic<void (*)(int)> g_stopHandler{nullptr};
+
+BOOL WINAPI OnConsoleControl(DWORD event) {
+  void (*handler)(int) = g_stopHandler.load();
+  if (handler == nullptr) return FALSE;
+  switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+      handler(2);  // as SIGINT
+      return TRUE;
+    case CTRL_CLOSE_EVENT:
+      handler(1);  // as SIGHUP: the console went away
+      return TRUE;
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+      handler(15);  // as SIGTERM
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> CommandLineArguments(int argc, char** argv) {
+  std::vector<std::string> arguments;
+  int count = 0;
+  LPWSTR* wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+  if (wide == nullptr) {
+    for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
+    return arguments;
+  }
+  for (int i = 1; i < count; ++i) arguments.push_back(win32::Narrow(wide[i]));
+  ::LocalFree(wide);
+  return arguments;
+}
+
+bool IsTerminal(std::FILE* stream) {
+  const DWORD which = stream == stdout ? STD_OUTPUT_HANDLE
+                      : stream == stdin ? STD_INPUT_HANDLE
+                                        : STD_ERROR_HANDLE;
+  const HANDLE h = ::GetStdHandle(which);
+  DWORD mode = 0;
+  return h != nullptr && h != INVALID_HANDLE_VALUE && ::GetFileType(h) == FILE_TYPE_CHAR &&
+         ::GetConsoleMode(h, &mode) != 0;
+}
+
+void OnStopRequest(void (*handler)(int signal)) {
+  g_stopHandler.store(handler);
+  ::SetConsoleCtrlHandler(OnConsoleControl, TRUE);
+}
+
+}  // namespace vobix

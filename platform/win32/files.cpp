@@ -1,0 +1,127 @@
+#include "platform/files.h"
+
+#include <cerrno>
+
+#include "platform/win32/text.h"
+
+namespace vobix {
+namespace {
+
+// The note file's open: reading only, no sharing (a sync that tries to write
+// it meanwhile is refused, and so is this open while a sync writes it),
+// existing file only.
+HANDLE OpenForReading(const std::string& path) {
+  if (path.empty()) {
+    ::SetLastError(ERROR_FILE_NOT_FOUND);
+    return INVALID_HANDLE_VALUE;
+  }
+  return ::CreateFileW(win32::Widen(path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+}
+
+// Why an open failed: a folder is EISDIR (Windows says only "access denied").
+int WhyNotOpened(const std::string& path) {
+  const DWORD error = ::GetLastError();
+  if (error == ERROR_ACCESS_DENIED) {
+    const DWORD attributes = ::GetFileAttributesW(win32::Widen(path).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      return EISDIR;
+    }
+  }
+  return win32::ErrnoFromWin32(error);
+}
+
+// What an open handle is: a file on a disk (a console, a pipe or a device
+// such as NUL is no regular file), with its times, size and identity.
+bool DescribeOpenFile(HANDLE h, BY_HANDLE_FILE_INFORMATION* info) {
+  if (::GetFileType(h) != FILE_TYPE_DISK) return false;
+  if (::GetFileInformationByHandle(h, info) == 0) return false;
+  return (info->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+std::uint64_t SizeOf(const BY_HANDLE_FILE_INFORMATION& info) {
+  return (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
+}
+
+}  // namespace
+
+ReadOnlyFile ReadOnlyFile::Open(const std::string& path, int* error) {
+  ReadOnlyFile file;
+  win32::Handle h(OpenForReading(path));
+  int why = 0;
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!h.valid()) {
+    why = WhyNotOpened(path);
+  } else if (DescribeOpenFile(h.get(), &info)) {
+    file.size_ = SizeOf(info);
+    file.lastWrite_ = FILETIME::FromU64(win32::FileTimeTicks(info.ftLastWriteTime));
+    file.identity_ = FileIdentity{info.dwVolumeSerialNumber,
+                                  (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+    file.handle_ = reinterpret_cast<std::intptr_t>(h.get());
+    // The object holds the handle from here on.
+    static_cast<void>(h.Release());
+    return file;
+  }
+  if (error != nullptr) *error = why;
+  errno = why;
+  return file;
+}
+
+std::ptrdiff_t ReadOnlyFile::Read(std::uint8_t* into, std::size_t size) {
+  if (!IsOpen()) {
+    errno = EBADF;
+    return -1;
+  }
+  // One ReadFile takes at most 4 GiB less a little; a larger request is
+  // served in parts by the caller's loop.
+  const DWORD ask = size > 0x40000000u ? 0x40000000u : static_cast<DWORD>(size);
+  DWORD got = 0;
+  if (::ReadFile(reinterpret_cast<HANDLE>(handle_), into, ask, &got, nullptr) == 0) {
+    win32::TakeLastError();
+    return -1;
+  }
+  return static_cast<std::ptrdiff_t>(got);
+}
+
+void ReadOnlyFile::Close() {
+  if (!IsOpen()) return;
+  ::CloseHandle(reinterpret_cast<HANDLE>(handle_));
+  handle_ = kClosed;
+}
+
+FileProbe ProbeFile(const std::string& path) {
+  FileProbe probe;
+  {
+    win32::Handle h(OpenForReading(path));
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (h.valid()) {
+      if (DescribeOpenFile(h.get(), &info)) {
+        probe.kind = FileKind::kRegular;
+        probe.lastWrite = FILETIME::FromU64(win32::FileTimeTicks(info.ftLastWriteTime));
+        probe.size = SizeOf(info);
+        probe.device = info.dwVolumeSerialNumber;
+        probe.inode = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+      } else {
+        probe.kind = FileKind::kNotRegular;
+      }
+      return probe;
+    }
+  }
+  // Held by another (a sync writing it), or not ours to read: its times and
+  // size by name.
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (path.empty() ||
+      ::GetFileAttributesExW(win32::Widen(path).c_str(), GetFileExInfoStandard, &data) == 0) {
+    return probe;
+  }
+  if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    probe.kind = FileKind::kNotRegular;
+    return probe;
+  }
+  probe.kind = FileKind::kUnreadable;
+  probe.lastWrite = FILETIME::FromU64(win32::FileTimeTicks(data.ftLastWriteTime));
+  probe.size = (std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
+  return probe;
+}
+
+}  // namespace vobix

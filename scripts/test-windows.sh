@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# The Windows stage: cross-builds the programs and the tests
+# (scripts/build-windows.sh with the tests), runs the tests under Wine
+# (through CMake's cross-compiling emulator) in a Wine prefix of their own,
+# then runs vobix-export.exe under Wine and the Linux vobix-export on the same
+# note files and compares: the same --json output (line ends aside), the
+# same exit statuses and, byte for byte, the same .bmp and PNG files
+# (tests/windows/compare_exports.sh). scripts/test.sh stays the Linux suite.
+# Exits non-zero when a build step, a test or a comparison fails.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+
+VOBIX_WINDOWS_TESTS=ON scripts/build-windows.sh
+build=${VOBIX_WINDOWS_BUILD_DIR:-build-windows}
+
+# The Linux programs to compare with: those of ./build when it has them,
+# else a small build of their own (no GUI, no tests).
+host=build
+if [ ! -x "$host/tools/export/vobix-export" ] || [ ! -x "$host/tools/make_sample/vobix-make-sample" ]; then
+  host=$build/host
+  scripts/install-deps.sh
+  cmake -S . -B "$host" -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVOBIX_WERROR=ON \
+    -DVOBIX_BUILD_GUI=OFF -DVOBIX_BUILD_TESTS=OFF -DVOBIX_BUILD_BENCH=OFF
+fi
+cmake --build "$host" -j"${VOBIX_JOBS:-2}" --target vobix-export vobix-make-sample
+
+# A Wine prefix of this run's own, and one Wine server kept alive for the
+# whole run (a cold start costs seconds for every program).
+export WINEPREFIX="$root/$build/wineprefix"
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+rm -rf "$WINEPREFIX"
+wineboot -i > /dev/null 2>&1
+wineserver -p
+trap 'wineserver -k 2>/dev/null || true' EXIT
+
+echo "== Windows tests under Wine"
+ctest --test-dir "$build" --output-on-failure -j"${VOBIX_JOBS:-2}"
+
+echo "== vobix-export.exe against the Linux vobix-export"
+tests/windows/compare_exports.sh "$build/dist/vobix-export.exe" \
+  "$host/tools/export/vobix-export" "$host/tools/make_sample/vobix-make-sample" "$build/compare"
