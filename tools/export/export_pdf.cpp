@@ -10,13 +10,6 @@
 
 namespace vobix {
 
-std::string FileNameOf(const std::string& path) {
-  std::string name = path;
-  while (name.size() > 1 && name.back() == '/') name.pop_back();
-  const std::size_t slash = name.rfind('/');
-  return slash == std::string::npos ? name : name.substr(slash + 1);
-}
-
 PdfExportOutcome WriteNotesPdf(const CVobixDatabase& db, const PdfExportJob& job) {
   using Status = PdfExportOutcome::Status;
   const NotesPdfBytes pdf = MakeNotesPdf(db.m_notes, job.paper, job.title, job.progress, job.stopRequested);

@@ -5,6 +5,7 @@
 
 #include "platform/careful_save.h"
 #include "platform/paper_size.h"
+#include "platform/paths.h"
 
 // vobix-export's PDF: every note of a loaded file as one PDF document, written
 // as one file, safely.
@@ -38,6 +39,12 @@ struct PdfExportJob {
 [[nodiscard]] PdfExportOutcome WriteNotesPdf(const CVobixDatabase& db, const PdfExportJob& job);
 
 // The last part of a path ("VobixNotes.dat" of "a/b/VobixNotes.dat").
-[[nodiscard]] std::string FileNameOf(const std::string& path);
+[[nodiscard]] inline std::string FileNameOf(const std::string& path) {
+  std::string name = path;
+  while (name.size() > 1 && IsPathSeparator(name.back())) name.pop_back();
+  std::size_t start = name.size();
+  while (start > 0 && !IsPathSeparator(name[start - 1])) --start;
+  return start == 0 ? name : name.substr(start);
+}
 
 }  // namespace vobix

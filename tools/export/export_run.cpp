@@ -245,19 +245,20 @@ int WriteFolder(const CVobixDatabase& db, const ExportOptions& options, std::FIL
 // Why the PDF was not written, as the folder export says it of a file.
 std::string PdfFailureReason(const PdfExportOutcome& outcome, const std::string& path) {
   if (outcome.status == PdfExportOutcome::Status::kPdfFailed) return "the PDF could not be made";
-  const int error = outcome.save.status == SaveResult::Status::kCannotCreate ? WhyNotWritable(path)
-                                                                             : WhyNotWritten(outcome.error, outcome.size);
+  const int error = outcome.save.status == SaveResult::Status::kCannotCreate
+                        ? WhyFileNotWritable(path)
+                        : WhyWriteFailed(outcome.error, outcome.size);
   return error > 0 ? reasonText(error) : "not a regular file";
 }
 
 // One PDF of every note at options.outputFolder, its folder made when missing.
 int WritePdfFile(const CVobixDatabase& db, const ExportOptions& options, std::FILE* out, Console& console) {
   const std::string& path = options.outputFolder;
-  const std::size_t slash = path.rfind('/');
+  const std::string folder = ParentFolder(path);
   std::vector<std::string> created;
   int error = 0;
-  if (slash != std::string::npos && slash > 0 && !MakeFolders(path.substr(0, slash), &created, &error)) {
-    console.Reason(path.substr(0, slash), reasonText(error));
+  if (!folder.empty() && !MakeFolders(folder, &created, &error)) {
+    console.Reason(folder, reasonText(error));
     return kExitWriteFailed;
   }
   PdfExportJob job;
@@ -272,7 +273,7 @@ int WritePdfFile(const CVobixDatabase& db, const ExportOptions& options, std::FI
     console.Path(path);
     std::fflush(out);
   } else {
-    RemoveFolders(created);
+    RemoveEmptyFolders(created);
     if (outcome.status != PdfExportOutcome::Status::kStopped) console.Reason(path, PdfFailureReason(outcome, path));
   }
   const int signal = g_stopSignal.load();
