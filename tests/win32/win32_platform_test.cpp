@@ -2,7 +2,14 @@
 // install-aide DLL, the settings, the save and the change wake do on the
 // system they were written for.
 
+// The interfaces first: <windows.h> renames LoadLibrary and GetProfileInt
+// by macros.
+#include "platform/library_loader.h"
+#include "platform/system_services.h"
+#include "platform/win32/registry_profile_store.h"
+
 #include <windows.h>
+#include <shellapi.h>
 
 #include <gtest/gtest.h>
 
@@ -19,12 +26,11 @@
 #include "platform/instaide/instaide.h"
 #include "platform/message_sink.h"
 #include "platform/paths.h"
-#include "platform/system_services.h"
-#include "platform/win32/registry_profile_store.h"
 #include "platform/win32/text.h"
 #include "tools/notedb_writer/notedb_writer.h"
 
 #undef LoadLibrary
+#undef GetProfileInt
 
 namespace vobix {
 namespace {
@@ -78,7 +84,7 @@ bool SetLastWrite(const std::string& path, std::uint64_t ticks) {
 }
 
 // Runs a command line and returns its exit code (-1 when it did not start).
-int Run(std::wstring commandLine) {
+int RunCommand(std::wstring commandLine) {
   STARTUPINFOW si{};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
@@ -233,7 +239,7 @@ TEST(Registry, ReadsTheValuesRegImportPutInAsUtf8WithinTheCallersBuffer) {
       L"\"VobixViewerHomePath\"=\"C:\\\\Program Files\\\\Vobix! Viewer\\\\\"\r\n";
   const auto* raw = reinterpret_cast<const std::uint8_t*>(text.data());
   ASSERT_TRUE(w::WriteFile(regFile, std::vector<std::uint8_t>(raw, raw + text.size() * sizeof(wchar_t))));
-  ASSERT_EQ(Run(L"reg.exe import \"" + Widen(regFile) + L"\""), 0);
+  ASSERT_EQ(RunCommand(L"reg.exe import \"" + Widen(regFile) + L"\""), 0);
 
   const auto registry = MakeSystemRegistry();
   EXPECT_EQ(registry->OpenKey("SOFTWARE\\Tarnwick\\Missing"), nullptr);
