@@ -13,7 +13,7 @@
 # <sys/stat.h>, <windows.h>, ...): only platform/ speaks to the system. What
 # is allowed in angle brackets: the C++ standard library's headers (names
 # without a dot or a slash), the compiler's vector intrinsics (<*intrin.h>),
-# and the libraries the program is built on: Qt, libspng, CLI11,
+# and the libraries the program is built on: Qt, libspng, cairo, CLI11,
 # nlohmann/json, GoogleTest and Google Benchmark.
 if(DEFINED FILE_LIST)
   file(STRINGS "${FILE_LIST}" files)
@@ -31,7 +31,7 @@ function(vobix_library_header name out_var)
     set(ok TRUE)  # <string>, <cstdio>, <QString>
   elseif(name MATCHES "^[a-z0-9]*intrin\\.h$")
     set(ok TRUE)  # <emmintrin.h>, <immintrin.h>
-  elseif(name MATCHES "^(spng\\.h|zlib\\.h)$")
+  elseif(name MATCHES "^(spng\\.h|zlib\\.h|cairo(-[a-z]+)?\\.h)$")
     set(ok TRUE)
   elseif(name MATCHES "^(Qt[A-Za-z]*|CLI|nlohmann|gtest|gmock|benchmark)/")
     set(ok TRUE)

@@ -9,6 +9,7 @@
 #include <string>
 #include <immintrin.h>
 #include <spng.h>
+#include <cairo-pdf.h>
 #include <QString>
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
