@@ -18,13 +18,13 @@
 #include <string>
 #include <vector>
 
+#include "app/outcome_messages.h"
 #include "notedb/elements.h"
 #include "notedb/vobix_database.h"
 #include "platform/careful_save.h"
 #include "platform/change_wake.h"
 #include "platform/files.h"
 #include "platform/instaide/instaide.h"
-#include "platform/message_sink.h"
 #include "platform/paths.h"
 #include "platform/win32/text.h"
 #include "tools/notedb_writer/notedb_writer.h"
@@ -131,16 +131,16 @@ TEST(NoteFile, IsOpenedWithoutSharingSoAWriterIsRefusedWhileItIsRead) {
                                    FILE_ATTRIBUTE_NORMAL, nullptr));
   ASSERT_TRUE(sync.valid());
   CVobixDatabase db;
-  CollectingMessageSink messages;
-  const LoadResult held = db.Load(file, messages);
+  const LoadResult held = db.Load(file);
   EXPECT_FALSE(held.opened());
-  ASSERT_EQ(messages.messages().size(), 1u);
-  EXPECT_EQ(messages.messages()[0], "Cannot Open Vobix Image File \"" + file + "\"");
+  EXPECT_EQ(held.failure, LoadResult::Failure::kCannotOpen);
+  EXPECT_EQ(LoadMessages(file, held),
+            std::vector<std::string>{"Cannot Open Vobix Image File \"" + file + "\""});
   const FileProbe probe = ProbeFile(file);
   EXPECT_EQ(probe.kind, FileKind::kUnreadable);
   EXPECT_GT(probe.size, 0u);
   sync.Close();
-  EXPECT_EQ(db.Load(file, messages).added, true);
+  EXPECT_EQ(db.Load(file).added, true);
   EXPECT_EQ(db.m_notes.size(), 2u);
 }
 
@@ -160,13 +160,12 @@ TEST(NoteFile, IsReadInBinarySoEndOfFileAndLineEndBytesAreData) {
   const std::string file = dir / "VobixDB.pdb";
   ASSERT_TRUE(w::WriteFile(file, notes.bytes()));
   CVobixDatabase db;
-  CollectingMessageSink messages;
-  const LoadResult result = db.Load(file, messages);
+  const LoadResult result = db.Load(file);
   EXPECT_TRUE(result.added);
   EXPECT_EQ(result.status, LOAD_OK);
   ASSERT_EQ(db.m_notes.size(), 8u);
   EXPECT_EQ(db.m_notes[7]->m_nRecordId, 0x1A0D0A + 7);
-  EXPECT_TRUE(messages.messages().empty());
+  EXPECT_TRUE(LoadMessages(file, result).empty());
   const auto* text = dynamic_cast<const CVobixText*>(db.m_notes[7]->m_elements.front().get());
   ASSERT_NE(text, nullptr);
   EXPECT_EQ(text->m_text, "CR\r\nLF\x1a" "end");
