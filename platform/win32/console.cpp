@@ -2,6 +2,7 @@
 
 #include "platform/win32/text.h"  // <windows.h> before <shellapi.h>
 
+#include <io.h>
 #include <shellapi.h>
 
 #include <atomic>
@@ -57,6 +58,18 @@ bool IsTerminal(std::FILE* stream) {
   DWORD mode = 0;
   return h != nullptr && h != INVALID_HANDLE_VALUE && ::GetFileType(h) == FILE_TYPE_CHAR &&
          ::GetConsoleMode(h, &mode) != 0;
+}
+
+bool SameTerminal(int a, int b) {
+  // A process has one console: two descriptors that both lead to it share
+  // its screen.
+  const auto isConsole = [](int fd) {
+    const auto h = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
+    DWORD mode = 0;
+    return h != INVALID_HANDLE_VALUE && ::GetFileType(h) == FILE_TYPE_CHAR &&
+           ::GetConsoleMode(h, &mode) != 0;
+  };
+  return isConsole(a) && isConsole(b);
 }
 
 void OnStopRequest(void (*handler)(int signal)) {
