@@ -60,9 +60,13 @@ void CVobixViewerApp::InitInstanceBeforeWindow(const std::string& noteFile) {
 void CVobixViewerApp::InitInstanceAfterWindow() {
   if (!m_bFound) {
     platform_.messages.Show(kNoNotesFound);
+  } else if (m_bNamedFileEmpty) {
+    // Whatever the load status, the one thing to say: the file holds no notes.
+    platform_.messages.Show(NoNotesFoundIn(m_strCurrentFile));
   } else {
     ReportLoadStatus();
   }
+  m_bNamedFileEmpty = false;
 }
 
 int CVobixViewerApp::ExitInstance(int loopExitCode) {
@@ -77,13 +81,19 @@ int CVobixViewerApp::ExitInstance(int loopExitCode) {
   return loopExitCode;
 }
 
-void CVobixViewerApp::OpenNoteFile(std::string path) {
+void CVobixViewerApp::TakeNamedFile(std::string path) {
   m_bOpenedDirectly = true;
   // Nothing to discover: the file is known. The view shows what it loads.
   m_bFound = true;
   RemoveAllUsers();
   SetCurrentFile(std::move(path));
+}
+
+void CVobixViewerApp::OpenNoteFile(std::string path) {
+  TakeNamedFile(std::move(path));
   ReloadNotes();
+  // Opened but empty (a file that did not open has said so already).
+  m_bNamedFileEmpty = NoteCount() == 0 && ProbeFile(m_strCurrentFile).kind == FileKind::kRegular;
 }
 
 bool CVobixViewerApp::FindSyncLocation() {
@@ -251,9 +261,29 @@ bool CVobixViewerApp::SwitchToUser(int index) {
   return true;
 }
 
-void CVobixViewerApp::ShowNoteFile(std::string path) {
-  OpenNoteFile(std::move(path));
+CVobixViewerApp::ChosenFile CVobixViewerApp::ShowChosenFile(const std::string& path) {
+  CVobixDatabase fresh;
+  CollectingMessageSink said;
+  const LoadResult loaded = fresh.Load(path, said);
+  if (!loaded.opened()) {
+    platform_.messages.Show(CannotOpenChosenFile(path, loaded.Reason()));
+    return ChosenFile::kCannotOpen;
+  }
+  if (fresh.m_notes.empty()) {
+    platform_.messages.Show(NoNotesFoundIn(path));
+    return ChosenFile::kNoNotes;
+  }
+  TakeNamedFile(path);
+  m_database.Clear();
+  m_database = std::move(fresh);
+  if (loaded.lastWrite) m_ftLastWrite = *loaded.lastWrite;
+  m_failedProbe = FileProbe{};
+  m_pending.reset();
+  m_bCurrentFileAbsent = false;
+  SelectNote(0);
+  for (const std::string& text : said.messages()) platform_.messages.Show(text);
   ReportLoadStatus();
+  return ChosenFile::kShown;
 }
 
 bool CVobixViewerApp::ReloadIfStill(const FileProbe& settled) {

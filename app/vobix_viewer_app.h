@@ -133,6 +133,9 @@ class CVobixViewerApp {
   // The record id of the note last selected; selecting none leaves it.
   [[nodiscard]] std::int32_t CurrentRecordId() const { return m_nCurrentRecordId; }
   [[nodiscard]] int NoteCount() const { return static_cast<int>(m_database.m_notes.size()); }
+  // The notes of the current file, for a job over all of them (Export All
+  // Notes); read only.
+  [[nodiscard]] const CVobixDatabase& Notes() const { return m_database; }
   // The status of the last load (LOAD_OK and the others).
   [[nodiscard]] int Status() const { return m_database.m_nStatus; }
 
@@ -159,9 +162,14 @@ class CVobixViewerApp {
   // from their first note, and a load status other than fine is shown.
   // False, changing nothing, for an index outside the list.
   bool SwitchToUser(int index);
-  // A note file the user dropped on the window: OpenNoteFile, then a load
-  // status other than fine is shown.
-  void ShowNoteFile(std::string path);
+  // A note file the user chose in the window (File > Open, Open Recent, a
+  // drop). It is loaded aside first: only a file that holds notes takes the
+  // place of the notes on show, and is then shown and watched as OpenNoteFile
+  // does (with a load status other than fine shown). A file that does not
+  // open, or holds no notes, is said in one message naming it, and what was
+  // on show stays.
+  enum class ChosenFile { kShown, kCannotOpen, kNoNotes };
+  ChosenFile ShowChosenFile(const std::string& path);
 
   [[nodiscard]] MessageSink& Messages() const { return platform_.messages; }
 
@@ -178,6 +186,9 @@ class CVobixViewerApp {
   bool ReportLoadStatus();
   // ReloadNotes, then ReportLoadStatus.
   void ReloadAndReport();
+  // Makes path the current note file of its own, as OpenNoteFile does,
+  // without loading it.
+  void TakeNamedFile(std::string path);
   // Appends a user unless one with the same name and path is listed already.
   void AddUser(const std::string& name, const std::string& path);
   // The watching idle call: false when nothing was reloaded.
@@ -212,6 +223,9 @@ class CVobixViewerApp {
   AppPlatform platform_;
   MainWindow* m_pMainWnd = nullptr;
   bool m_bOpenedDirectly = false;
+  // A file named at startup that opened but held no notes: said once the
+  // window is up.
+  bool m_bNamedFileEmpty = false;
   // Name and path of each listed user, for the check in AddUser.
   std::unordered_set<std::string> m_userKeys;
   int m_nSettleMs = kDefaultSettleMs;

@@ -42,6 +42,11 @@ void CNoteView::paintEvent(QPaintEvent*) {
       drawing ? FitNoteToClient(client.width(), client.height()) : std::nullopt;
   if (!fit) {
     dc.FillExcept(background, QRect());
+    if (!drawing) {
+      // The erase is written before the painter draws on top of it.
+      dc.Flush();
+      DrawOpenHint(painter);
+    }
     return;
   }
   CVobixNote& note = *shown;
@@ -50,6 +55,16 @@ void CNoteView::paintEvent(QPaintEvent*) {
                                                        : QRect());
   note.Draw(dc, fit->x, fit->y, s);
   m_lastFit = fit;
+}
+
+void CNoteView::DrawOpenHint(QPainter& painter) const {
+  // One line in the middle, in the colour of secondary text; cut short with
+  // an ellipsis where the view is narrower than the line.
+  const QString hint = QString::fromLatin1(kOpenHint);
+  const QRect area = rect().adjusted(4, 0, -4, 0);
+  painter.setPen(palette().color(QPalette::PlaceholderText));
+  painter.setFont(font());
+  painter.drawText(area, Qt::AlignCenter, fontMetrics().elidedText(hint, Qt::ElideRight, area.width()));
 }
 
 bool CNoteView::CoversDrawingArea(const CVobixNote& note, int scale) {

@@ -2,19 +2,25 @@
 
 #include <QWidget>
 
+class QPainter;
+
 #include <optional>
 
 #include "render/screen_fit.h"
 
 namespace vobix {
 
+// The line the view shows while no note is on show.
+inline constexpr char kOpenHint[] = "Open a note file with File > Open... or drop one here";
+
 class CVobixNote;
 class CVobixViewerApp;
 
 // The child window that shows the current note: each paint picks the largest
 // scale at which the note fits the client area, in device pixels, and draws
-// the note centred. Blank when the note file was not found, when there is no
-// current note, or when the area is too small for scale 1.
+// the note centred. Blank when the area is too small for scale 1 for the
+// note on show; with no note on show, one line in the middle says how to
+// open a note file.
 class CNoteView final : public QWidget {
   Q_OBJECT
 
@@ -35,6 +41,8 @@ class CNoteView final : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  void DrawOpenHint(QPainter& painter) const;
+
   CVobixViewerApp& m_app;
   std::optional<NoteFit> m_lastFit;
 };
