@@ -1,6 +1,7 @@
 #include "ui/main_frame.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileDialog>
@@ -277,6 +278,9 @@ void CMainFrame::OnCommand(int id) {
   if (m_exporting) return;
   const auto it = m_commands.find(id);
   if (it != m_commands.end()) (this->*(it->second.row->handler))();
+  // A dialog the command opened has closed: without a window manager
+  // nothing hands the focus back, and the keys would go nowhere.
+  if (isVisible() && QApplication::activeWindow() == nullptr) activateWindow();
   UpdateCommandStates();
 }
 
