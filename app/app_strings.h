@@ -1,6 +1,5 @@
 #pragma once
 
-#include <string>
 #include <string_view>
 
 // The application core's fixed names and texts.
@@ -33,14 +32,6 @@ inline constexpr std::string_view kNoNotesFound =
     "see this message after the reinstall then contact the Tarnwick Team.";
 inline constexpr std::string_view kNoteDeleted =
     "Notes have changed following sync, Note being viewed has been deleted";
-// A note file the user chose that does not open: the store's own words, then
-// the reason on a line of its own ("No such file or directory", "not a
-// regular file").
-inline std::string CannotOpenChosenFile(const std::string& path, const std::string& reason) {
-  return "Cannot Open Vobix Image File \"" + path + "\"\n" + reason;
-}
-// A note file the user chose that opens but holds no notes.
-inline std::string NoNotesFoundIn(const std::string& path) { return "no notes found in \"" + path + "\""; }
 inline constexpr std::string_view kFailedToWriteStartupX = "Failed to write startup x";
 inline constexpr std::string_view kFailedToWriteStartupY = "Failed to write startup y";
 

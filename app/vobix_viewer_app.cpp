@@ -91,7 +91,13 @@ void CVobixViewerApp::TakeNamedFile(std::string path) {
 
 void CVobixViewerApp::OpenNoteFile(std::string path) {
   TakeNamedFile(std::move(path));
-  ReloadNotes();
+  const LoadResult loaded = LoadCurrentFile();
+  if (!loaded.opened()) {
+    // A file the user named: why it did not open, too.
+    platform_.messages.Show(CannotOpenNamedFile(m_strCurrentFile, loaded));
+  } else {
+    ShowLoadMessages(m_strCurrentFile, loaded, platform_.messages);
+  }
   // Opened but empty (a file that did not open has said so already).
   m_bNamedFileEmpty = NoteCount() == 0 && ProbeFile(m_strCurrentFile).kind == FileKind::kRegular;
 }
@@ -209,10 +215,14 @@ bool CVobixViewerApp::SelectNoteByRecordId(std::int32_t recordId) {
 }
 
 void CVobixViewerApp::ReloadNotes() {
+  const LoadResult loaded = LoadCurrentFile();
+  ShowLoadMessages(m_strCurrentFile, loaded, platform_.messages);
+}
+
+LoadResult CVobixViewerApp::LoadCurrentFile() {
   m_database.Clear();
   const std::string path = m_strCurrentFile;
   const LoadResult loaded = m_database.Load(path);
-  ShowLoadMessages(path, loaded, platform_.messages);
   if (loaded.lastWrite) m_ftLastWrite = *loaded.lastWrite;
   SelectNote(loaded.added && NoteCount() > 0 ? 0 : -1);
   // Remember what would not open, so that the watch reports it only when
@@ -222,6 +232,7 @@ void CVobixViewerApp::ReloadNotes() {
     const FileProbe probe = ProbeFile(path);
     if (probe.kind != FileKind::kRegular) m_failedProbe = probe;
   }
+  return loaded;
 }
 
 bool CVobixViewerApp::ReportLoadStatus() {
@@ -263,10 +274,9 @@ bool CVobixViewerApp::SwitchToUser(int index) {
 
 CVobixViewerApp::ChosenFile CVobixViewerApp::ShowChosenFile(const std::string& path) {
   CVobixDatabase fresh;
-  CollectingMessageSink said;
-  const LoadResult loaded = fresh.Load(path, said);
+  const LoadResult loaded = fresh.Load(path);
   if (!loaded.opened()) {
-    platform_.messages.Show(CannotOpenChosenFile(path, loaded.Reason()));
+    platform_.messages.Show(CannotOpenNamedFile(path, loaded));
     return ChosenFile::kCannotOpen;
   }
   if (fresh.m_notes.empty()) {
@@ -281,7 +291,7 @@ CVobixViewerApp::ChosenFile CVobixViewerApp::ShowChosenFile(const std::string& p
   m_pending.reset();
   m_bCurrentFileAbsent = false;
   SelectNote(0);
-  for (const std::string& text : said.messages()) platform_.messages.Show(text);
+  ShowLoadMessages(path, loaded, platform_.messages);
   ReportLoadStatus();
   return ChosenFile::kShown;
 }

@@ -184,6 +184,9 @@ class CVobixViewerApp {
 
   // Shows the load status when it is not fine; true when it did.
   bool ReportLoadStatus();
+  // Clears the store, loads the current file and selects its first note (or
+  // none), saying nothing: ReloadNotes without its messages.
+  LoadResult LoadCurrentFile();
   // ReloadNotes, then ReportLoadStatus.
   void ReloadAndReport();
   // Makes path the current note file of its own, as OpenNoteFile does,

@@ -120,6 +120,12 @@ void ExportAllRun::FolderFailed(const std::string& folder, const std::string& re
   if (m_firstFailure.empty()) m_firstFailure = folder + ": " + reason;
 }
 
+bool ExportAllRun::StopRequested() {
+  // Its Cancel button, Escape or its close box; or cancel() called on it.
+  if (m_progress != nullptr && m_progress->wasCanceled()) m_cancel = true;
+  return m_cancel;
+}
+
 ExportAllOutcome ExportAllRun::Exec() {
   ExportJob job(m_db, m_options, *this);
   if (job.Start()) {

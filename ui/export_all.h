@@ -99,7 +99,7 @@ class ExportAllRun final : public QObject, private ExportJobReport {
   void Failed(const std::string& path, const std::vector<std::string>& messages,
               const std::string& reason) override;
   void FolderFailed(const std::string& folder, const std::string& reason) override;
-  bool StopRequested() override { return m_cancel; }
+  bool StopRequested() override;
   void RunSlices(ExportJob& job);
 
   const CVobixDatabase& m_db;

@@ -24,7 +24,6 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
-#include <QProgressDialog>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -521,7 +520,9 @@ ExportAllOutcome CMainFrame::ExportAllNotes(const ExportAllChoice& choice,
                    this);
   if (prepare) prepare(run);
   m_exporting = true;
+  m_run = &run;
   const ExportAllOutcome outcome = run.Exec();
+  m_run = nullptr;
   m_exporting = false;
   RepaintNow();
   UpdateCommandStates();
@@ -534,7 +535,7 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
   if (m_exporting) {
     m_closeAfterExport = true;
     event->ignore();
-    if (auto* progress = findChild<QProgressDialog*>()) progress->cancel();
+    if (m_run != nullptr) m_run->Cancel();
     return;
   }
   QMainWindow::closeEvent(event);

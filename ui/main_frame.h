@@ -194,6 +194,7 @@ class CMainFrame final : public QMainWindow, public MainWindow {
   RecentFiles m_recent;
   ExportAllChoice m_lastExport;
   bool m_exporting = false;
+  ExportAllRun* m_run = nullptr;  // the export running, if any
   bool m_closeAfterExport = false;
   bool m_bApplyingSize = false;
   int m_wheelRest = 0;  // wheel turn not yet made into a step

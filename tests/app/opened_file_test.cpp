@@ -53,10 +53,11 @@ TEST(OpenedFile, StartupLoadsTheNamedFileWithoutDiscoveryOrUsers) {
 
 TEST(OpenedFile, StartupMessagesNameTheFile) {
   {
-    SCOPED_TRACE("a file that cannot be opened: its message before the window, none after");
+    SCOPED_TRACE("a file that cannot be opened: its message and why before the window, none after");
     TwoUsers w;
     w.app.InitInstanceBeforeWindow(w.named);
-    EXPECT_EQ(w.messages.messages(), Strings{"Cannot Open Vobix Image File \"" + w.named + "\""});
+    EXPECT_EQ(w.messages.messages(),
+              Strings{"Cannot Open Vobix Image File \"" + w.named + "\"\nNo such file or directory"});
     EXPECT_EQ(w.app.CurrentNoteIndex(), -1);
     w.app.InitInstanceAfterWindow();
     EXPECT_EQ(w.messages.messages().size(), 1u) << "never that no notes were found";

@@ -71,8 +71,9 @@ int RunExportTool(const std::vector<std::string>& args) {
     std::vector<char*> argv{const_cast<char*>(VOBIX_EXPORT_BIN)};
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    std::freopen("/dev/null", "w", stdout);
-    std::freopen("/dev/null", "w", stderr);
+    if (std::freopen("/dev/null", "w", stdout) == nullptr || std::freopen("/dev/null", "w", stderr) == nullptr) {
+      ::_exit(126);
+    }
     ::execv(VOBIX_EXPORT_BIN, argv.data());
     ::_exit(127);
   }
@@ -206,6 +207,8 @@ class ExportAll : public ::testing::Test {
     w.frame->show();
   }
 
+  [[nodiscard]] fs::path dir() const { return w.world.dir.path(); }
+
   FrameWorld w;
   std::string notes = w.world.dir / "copy.dat";
 };
@@ -219,8 +222,8 @@ TEST_F(ExportAll, WritesExactlyTheFilesOfVobixExport) {
                      {ExportFormat::kBmp, 2, "bmp"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.formatArg) + " x" + std::to_string(c.scale));
-    const fs::path mine = w.world.dir / ("window-" + std::string(c.formatArg) + std::to_string(c.scale));
-    const fs::path theirs = w.world.dir / ("tool-" + std::string(c.formatArg) + std::to_string(c.scale));
+    const fs::path mine = dir() / ("window-" + std::string(c.formatArg) + std::to_string(c.scale));
+    const fs::path theirs = dir() / ("tool-" + std::string(c.formatArg) + std::to_string(c.scale));
     const ExportAllOutcome outcome =
         w.frame->ExportAllNotes(ExportAllChoice{(mine / "made/here").string(), c.format, c.scale});
     EXPECT_EQ(outcome.tally.written, 24u);
@@ -238,7 +241,7 @@ TEST_F(ExportAll, WritesExactlyTheFilesOfVobixExport) {
 }
 
 TEST_F(ExportAll, CancelStopsBetweenTwoFilesAndLeavesOnlyWholeFiles) {
-  const fs::path folder = w.world.dir / "cancelled";
+  const fs::path folder = dir() / "cancelled";
   const ExportAllOutcome outcome =
       w.frame->ExportAllNotes(ExportAllChoice{folder.string(), ExportFormat::kPng, 2}, [](ExportAllRun& run) {
         run.afterFile = [&run](std::size_t written) {
@@ -249,8 +252,8 @@ TEST_F(ExportAll, CancelStopsBetweenTwoFilesAndLeavesOnlyWholeFiles) {
   EXPECT_TRUE(outcome.cancelled);
   EXPECT_EQ(outcome.tally.written, 5u);
   EXPECT_EQ(ExportAllSummary(outcome), "Export cancelled: 5 files written, 0 failed");
-  ASSERT_EQ(RunExportTool({"--format", "png", "--scale", "2", notes, (w.world.dir / "whole").string()}), 0);
-  const Files whole = ReadFolder(w.world.dir / "whole");
+  ASSERT_EQ(RunExportTool({"--format", "png", "--scale", "2", notes, (dir() / "whole").string()}), 0);
+  const Files whole = ReadFolder(dir() / "whole");
   const Files written = ReadFolder(folder);
   EXPECT_EQ(written.size(), 5u) << "no temporary file is left";
   for (const auto& [name, bytes] : written) {
@@ -261,7 +264,7 @@ TEST_F(ExportAll, CancelStopsBetweenTwoFilesAndLeavesOnlyWholeFiles) {
 }
 
 TEST_F(ExportAll, TheClosingMessageGivesTheFirstFailureAndItsReason) {
-  const fs::path folder = w.world.dir / "some fail";
+  const fs::path folder = dir() / "some fail";
   fs::create_directories(folder / "Vobix!_3.bmp");
   fs::create_directories(folder / "Vobix!_7.bmp");
   const ExportAllOutcome outcome = w.frame->ExportAllNotes(ExportAllChoice{folder.string(), ExportFormat::kBmp, 1});
@@ -270,8 +273,8 @@ TEST_F(ExportAll, TheClosingMessageGivesTheFirstFailureAndItsReason) {
   EXPECT_EQ(ExportAllSummary(outcome), "Export finished: 22 files written, 2 failed, 1 note without a bitmap\n" +
                                            (folder / "Vobix!_3.bmp").string() + ": Is a directory");
   // A folder that cannot be made: nothing written, and why.
-  std::ofstream(w.world.dir / "a file").flush();
-  const std::string blocked = (w.world.dir / "a file/sub").string();
+  std::ofstream(dir() / "a file").flush();
+  const std::string blocked = (dir() / "a file/sub").string();
   const ExportAllOutcome none = w.frame->ExportAllNotes(ExportAllChoice{blocked, ExportFormat::kPng, 1});
   EXPECT_EQ(ExportAllSummary(none), "Export failed: 0 files written, 0 failed\n" + blocked + ": Not a directory");
 }
@@ -280,7 +283,7 @@ TEST_F(ExportAll, TheProgressDialogShowsOnceTheJobHasRunAWhile) {
   bool shownEarly = false;
   bool shownLate = false;
   const ExportAllOutcome outcome = w.frame->ExportAllNotes(
-      ExportAllChoice{(w.world.dir / "slow").string(), ExportFormat::kPng, 1}, [&](ExportAllRun& run) {
+      ExportAllChoice{(dir() / "slow").string(), ExportFormat::kPng, 1}, [&](ExportAllRun& run) {
         run.SetShowAfterMs(200);
         run.afterFile = [&](std::size_t written) {
           QProgressDialog* progress = run.progressDialog();
