@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -45,7 +46,10 @@ CExportAllDlg::CExportAllDlg(const ExportAllChoice& initial, QWidget* parent) : 
   m_scale->setValue(initial.scale);
 
   auto* form = new QFormLayout;
-  form->addRow(QStringLiteral("&Folder:"), folderRow);
+  // A row of a layout gets no buddy of its own: the label is given the edit.
+  auto* folderLabel = new QLabel(QStringLiteral("&Folder:"), this);
+  folderLabel->setBuddy(m_folder);
+  form->addRow(folderLabel, folderRow);
   form->addRow(QStringLiteral("F&ormat:"), m_format);
   form->addRow(QStringLiteral("&Scale:"), m_scale);
 
