@@ -25,9 +25,9 @@
 #include "bitmap/palettes.h"
 #include "bitmap/vobix_bitmap.h"
 #include "notedb/vobix_database.h"
+#include "platform/terminal_text.h"
 #include "tests/notedb/load_bytes.h"
 #include "tools/export/export_run.h"
-#include "tools/export/terminal_text.h"
 #include "tools/notedb_writer/notedb_writer.h"
 
 namespace vobix {

@@ -16,4 +16,7 @@ namespace vobix {
 // lines written to one and a progress line on the other share the screen.
 [[nodiscard]] bool SameTerminal(int a, int b);
 
+// Whether text is well-formed UTF-8 (control characters allowed).
+[[nodiscard]] bool IsUtf8(std::string_view text);
+
 }  // namespace vobix
