@@ -92,7 +92,7 @@ std::size_t ExportJob::NoteCount() const { return m_db.m_notes.size(); }
 bool ExportJob::Start() {
   int error = 0;
   if (!MakeFolders(m_options.outputFolder, &m_created, &error) ||
-      !FolderWritable(m_options.outputFolder, &error)) {
+      (!FolderWritable(m_options.outputFolder, &error) && !HasFileToRewrite())) {
     m_report.FolderFailed(m_options.outputFolder, ReasonText(error));
     RemoveFolders(m_created);
     m_created.clear();
@@ -101,6 +101,16 @@ bool ExportJob::Start() {
     return false;
   }
   return true;
+}
+
+bool ExportJob::HasFileToRewrite() const {
+  for (std::size_t i = 0; i < m_db.m_notes.size(); ++i) {
+    const std::size_t bitmaps = ExportedBitmaps(*m_db.m_notes[i], m_options.allBitmaps).size();
+    for (std::size_t k = 0; k < bitmaps; ++k) {
+      if (WritableFileAt(PathOf(i, k))) return true;
+    }
+  }
+  return false;
 }
 
 std::string ExportJob::PathOf(std::size_t note, std::size_t bitmap) const {

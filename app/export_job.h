@@ -84,6 +84,9 @@ class ExportJob {
   // Writes one bitmap; false when the job must stop after it.
   bool WriteOne(const CVobixBitmap& bitmap, const std::string& path);
   [[nodiscard]] std::string PathOf(std::size_t note, std::size_t bitmap) const;
+  // Whether a file of the job is there already, regular and writable: a
+  // folder that takes no new files still has such files rewritten in place.
+  [[nodiscard]] bool HasFileToRewrite() const;
 
   const CVobixDatabase& m_db;
   ExportJobOptions m_options;

@@ -45,6 +45,12 @@ void RemoveFolders(const std::vector<std::string>& created) {
   for (auto it = created.rbegin(); it != created.rend(); ++it) ::rmdir(it->c_str());
 }
 
+bool WritableFileAt(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+         ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
 bool FolderWritable(const std::string& folder, int* error) {
   std::string probe = folder + "/.vobix-export-XXXXXX";
   const int fd = ::mkstemp(probe.data());

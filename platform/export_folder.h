@@ -24,6 +24,10 @@ void RemoveFolders(const std::vector<std::string>& created);
 // that answers for root, read-only file systems and access control lists.
 bool FolderWritable(const std::string& folder, int* error);
 
+// Whether a regular file is at path that we may write: in a folder that
+// takes no new files, it is still rewritten in place (platform/careful_save.h).
+[[nodiscard]] bool WritableFileAt(const std::string& path);
+
 // Why no file could be made at path: EISDIR for a folder there, -1 for
 // something else that is no regular file, the open's error for a file that
 // does not open for writing, or the error of making a file in its folder;

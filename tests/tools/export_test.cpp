@@ -406,6 +406,42 @@ TEST_F(ExportTest, OutputFolderThatCannotBeMadeOrWrittenIsOneError) {
   EXPECT_TRUE(fs::is_empty(readOnly));
 }
 
+// Files that are there and writable, in a folder that takes no new files,
+// are rewritten in place, as a careful editor saves; a file that would have
+// to be made there still cannot be.
+TEST_F(ExportTest, WritableFilesInAFolderThatTakesNoNewFilesAreRewrittenInPlace) {
+  if (!unprivilegedCanRunTool()) GTEST_SKIP() << "the unprivileged user cannot run the tool here";
+  const auto notes = [](int count, int variant) {
+    NoteDb db;
+    for (int i = 1; i <= count; ++i) db.record(Record(i).body(Body().picture(TestPicture(16, 16, 4, variant + i))));
+    return db;
+  };
+  const fs::path out = dir_ / "locked";
+  ASSERT_EQ(run({write("first.dat", notes(3, 0)).string(), out.string()}, true).exitCode, 0);
+  chmod(out.c_str(), 0555);
+  const fs::path second = write("second.dat", notes(3, 10));
+  const RunResult r = run({second.string(), out.string()}, true);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(lines(r.err), std::vector<std::string>{"vobix-export: 3 notes, 3 files written"});
+  CVobixDatabase loaded;
+  NullMessageSink sink;
+  ASSERT_TRUE(loaded.Load(second.string(), sink).added);
+  for (std::size_t i = 0; i < 3; ++i) {
+    const fs::path path = out / ("Vobix!_" + std::to_string(i + 1) + ".bmp");
+    const std::string bytes = readText(path);
+    EXPECT_EQ(Bytes(bytes.begin(), bytes.end()), loaded.m_notes[i]->FirstBitmap()->BmpFileBytes()) << path;
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 3);
+
+  // A fourth note's file would be new: it is refused, the folder named.
+  const RunResult more = run({write("third.dat", notes(4, 20)).string(), out.string()}, true);
+  chmod(out.c_str(), 0755);
+  EXPECT_EQ(more.exitCode, 1);
+  EXPECT_EQ(lines(more.out).size(), 3u);
+  EXPECT_NE(more.err.find((out / "Vobix!_4.bmp").string() + ": Permission denied"), std::string::npos) << more.err;
+  EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 3);
+}
+
 TEST_F(ExportTest, FileThatCannotBeWrittenSaysWhyAndTheOthersAreWritten) {
   NoteDb db;
   for (int i = 1; i <= 3; ++i) db.record(Record(i).body(Body().picture(TestPicture(16, 16, 1))));
