@@ -66,8 +66,10 @@ class CVobixViewerApp {
   // The monotonic clock the settling is timed by, in milliseconds; tests give
   // their own. The default is std::chrono::steady_clock.
   void SetClock(std::function<std::int64_t()> nowMs);
-  // A notification that the current note file or its folder changed: a
-  // change waiting to settle starts its interval again.
+  // A notification that the current note file or its folder changed. A
+  // change waiting to settle starts its interval again only when the note
+  // file itself moved on (its time, its size, or another file at its name);
+  // other files written into the folder change nothing.
   void NoteFileTouched();
   // How long until the watch wants an idle call again (a change is waiting
   // to settle), in milliseconds; -1 when it waits for nothing.
@@ -187,19 +189,20 @@ class CVobixViewerApp {
   // Clears the store, loads the current file and selects its first note (or
   // none), saying nothing: ReloadNotes without its messages.
   LoadResult LoadCurrentFile();
-  // ReloadNotes, then ReportLoadStatus.
-  void ReloadAndReport();
   // Makes path the current note file of its own, as OpenNoteFile does,
   // without loading it.
   void TakeNamedFile(std::string path);
   // Appends a user unless one with the same name and path is listed already.
   void AddUser(const std::string& name, const std::string& path);
-  // The watching idle call: false when nothing was reloaded.
+  // The watching idle call: a reload, the window repainted and then what
+  // there is to say; false when nothing was reloaded.
   bool WatchCurrentFile();
   // Loads the current file aside and takes it into the store only when the
-  // file was still `settled` after the load; its messages are shown then.
+  // file was still `settled` after the load; its messages go into *said.
   // Returns false, changing nothing, when the load raced a write.
-  bool ReloadIfStill(const FileProbe& settled);
+  bool ReloadIfStill(const FileProbe& settled, std::vector<std::string>* said);
+  // Repaints the main window, then shows the messages.
+  void RepaintThenShow(const std::vector<std::string>& said);
   [[nodiscard]] std::int64_t Now() const;
 
   // A change seen by the watch and waiting to settle.
@@ -237,6 +240,9 @@ class CVobixViewerApp {
   // What was at the current file's path at the last load that could not
   // open it: that same object is not reported again.
   FileProbe m_failedProbe;
+  // The last load could not open the current file: the next regular file at
+  // its path is loaded whatever its last-write time.
+  bool m_bOpenFailed = false;
   bool m_bCurrentFileAbsent = false;
 };
 

@@ -410,6 +410,8 @@ void CMainFrame::RepaintNow() {
     return;
   }
   if (m_wndView != nullptr) m_wndView->repaint();
+  // The pane too: while a message box is open, no idle update runs.
+  UpdateCommandStates();
 }
 
 bool CMainFrame::OverviewShown() const { return m_overview != nullptr && !m_overview->isHidden(); }
