@@ -379,27 +379,28 @@ CVobixNote* CVobixViewerApp::CurrentNote() const {
   return m_database.m_notes[static_cast<std::size_t>(m_nCurrentNote)].get();
 }
 
-bool CVobixViewerApp::WatchCurrentFile() {
-  const FileProbe probe = ProbeFile(m_strCurrentFile);
-  m_bCurrentFileAbsent = probe.kind != FileKind::kRegular;
-  bool changed = false;
+bool CVobixViewerApp::IsChange(const FileProbe& probe) const {
   switch (probe.kind) {
     case FileKind::kMissing:
       // Between a HotSync's delete and write, or a folder not made yet:
       // nothing to say; the file is loaded once it is there.
-      break;
+      return false;
     case FileKind::kRegular:
       // After a load that could not open the file, the file now there is
       // loaded whatever its time: a file put back, or made readable again,
       // may carry the very time recorded before.
-      changed = m_bOpenFailed || CompareFileTime(probe.lastWrite, GetRecordedFileTime()) > 0;
-      break;
+      return m_bOpenFailed || CompareFileTime(probe.lastWrite, GetRecordedFileTime()) > 0;
     case FileKind::kNotRegular:
     case FileKind::kUnreadable:
-      changed = probe != m_failedProbe;
-      break;
+      return probe != m_failedProbe;
   }
-  if (!changed) {
+  return false;
+}
+
+bool CVobixViewerApp::WatchCurrentFile() {
+  const FileProbe probe = ProbeFile(m_strCurrentFile);
+  m_bCurrentFileAbsent = probe.kind != FileKind::kRegular;
+  if (!IsChange(probe)) {
     m_pending.reset();
     return false;
   }

@@ -194,6 +194,9 @@ class CVobixViewerApp {
   void TakeNamedFile(std::string path);
   // Appends a user unless one with the same name and path is listed already.
   void AddUser(const std::string& name, const std::string& path);
+  // Whether what the watch found at the current file's path is a change to
+  // act on once it has settled.
+  [[nodiscard]] bool IsChange(const FileProbe& probe) const;
   // The watching idle call: a reload, the window repainted and then what
   // there is to say; false when nothing was reloaded.
   bool WatchCurrentFile();

@@ -424,8 +424,7 @@ TEST_F(ExportTest, WritableFilesInAFolderThatTakesNoNewFilesAreRewrittenInPlace)
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(lines(r.err), std::vector<std::string>{"vobix-export: 3 notes, 3 files written"});
   CVobixDatabase loaded;
-  NullMessageSink sink;
-  ASSERT_TRUE(loaded.Load(second.string(), sink).added);
+  ASSERT_TRUE(loaded.Load(second.string()).added);
   for (std::size_t i = 0; i < 3; ++i) {
     const fs::path path = out / ("Vobix!_" + std::to_string(i + 1) + ".bmp");
     const std::string bytes = readText(path);
