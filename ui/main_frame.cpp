@@ -407,9 +407,9 @@ void CMainFrame::RepaintNow() {
     // A reload keeps the scroll position where it still exists.
     m_overview->NotesChanged();
     m_overview->viewport()->repaint();
-    return;
+  } else if (m_wndView != nullptr) {
+    m_wndView->repaint();
   }
-  if (m_wndView != nullptr) m_wndView->repaint();
   // The pane too: while a message box is open, no idle update runs.
   UpdateCommandStates();
 }
