@@ -13,9 +13,9 @@
 #include "notedb/vobix_database.h"
 #include "platform/careful_save.h"
 #include "platform/export_folder.h"
+#include "platform/terminal_text.h"
 #include "tools/export/export_json.h"
 #include "tools/export/export_pdf.h"
-#include "tools/export/terminal_text.h"
 
 namespace vobix {
 namespace {
