@@ -35,10 +35,6 @@ class PainterDeviceContext final : public DeviceContext {
   int StretchDIBits(int xDest, int yDest, int destW, int destH, int xSrc, int ySrc, int srcW,
                     int srcH, const std::uint8_t* bits, const BITMAPINFO& info) override;
 
-  // The device's extent in device pixels (a bound for clipping; never smaller
-  // than the device).
-  [[nodiscard]] QRect deviceRect() const { return deviceRect_; }
-
   // Fills the whole device with colour, in device pixels, except `hole` (an
   // area the caller is about to cover completely; empty for none).
   void FillExcept(const QColor& colour, const QRect& hole);

@@ -232,7 +232,7 @@ Bytes MakePayload(const Picture& pic, const PayloadOptions& options) {
                             options.height.value_or(static_cast<std::int16_t>(pic.height)),
                             rowLength, options.flags.value_or(flags),
                             static_cast<std::uint8_t>(pic.depth), compression);
-  if (hasTable) Append(out, ColourTable(options.colourTable, options.colourCount));
+  if (hasTable) Append(out, ColourTable(options.colourTable));
   const Bytes rows = PackRows(pic, rowLength);
   if (options.compressed) {
     Append(out, EncodeRle(rows));
