@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/byte_reader.h"
 #include "render/pixel_fill.h"
 
 namespace vobix {
@@ -160,7 +161,7 @@ std::uint32_t DibStretcher::SourcePixel(const std::uint8_t* row, int column) con
     }
     case 16: {
       // BI_RGB 16-bit pixels are 5-5-5, little-endian, top bit unused.
-      const unsigned v = row[column * 2] | (row[column * 2 + 1] << 8);
+      const unsigned v = LoadU16LE(row + static_cast<std::size_t>(column) * 2);
       const unsigned r = (v >> 10) & 31u, g = (v >> 5) & 31u, b = v & 31u;
       return Rgb((r << 3) | (r >> 2), (g << 3) | (g >> 2), (b << 3) | (b >> 2));
     }
