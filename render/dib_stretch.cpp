@@ -221,6 +221,18 @@ std::vector<std::pair<int, int>> DibStretcher::ShownColumns() const {
   return spans;
 }
 
+bool DibStretcher::Covers(const PixelRect& area) const {
+  if (area.left >= area.right || area.top >= area.bottom) return true;
+  const bool columns = std::any_of(shown_.begin(), shown_.end(), [&](const std::pair<int, int>& span) {
+    return visible_.left + span.first <= area.left && visible_.left + span.second >= area.right;
+  });
+  if (!columns) return false;
+  for (int dy = area.top; dy < area.bottom; dy = AlikeRowsEnd(dy)) {
+    if (!ShowsRow(dy)) return false;
+  }
+  return true;
+}
+
 int DibStretcher::ShownSourceRows() const {
   int rows = 0;
   for (int dy = visible_.top; dy < visible_.bottom;) {
