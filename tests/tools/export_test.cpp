@@ -27,6 +27,7 @@
 #include "notedb/vobix_database.h"
 #include "platform/terminal_text.h"
 #include "tests/notedb/load_bytes.h"
+#include "tests/tools/captured_run.h"
 #include "tools/export/export_run.h"
 #include "tools/notedb_writer/notedb_writer.h"
 
@@ -37,16 +38,9 @@ namespace fs = std::filesystem;
 using namespace vobix::writer;
 using Json = nlohmann::json;
 
-struct RunResult {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
+using RunResult = vobix::testing::CapturedRun;
 
-std::string readText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+std::string readText(const fs::path& path) { return vobix::testing::ReadWholeFile(path); }
 
 std::vector<std::string> lines(const std::string& text) {
   std::vector<std::string> out;
@@ -93,35 +87,15 @@ class ExportTest : public ::testing::Test {
   // gid 65534), and with fileSizeLimit, under that limit on file sizes.
   RunResult run(const std::vector<std::string>& args, bool asUser = false,
                 rlim_t fileSizeLimit = RLIM_INFINITY) {
-    const fs::path outPath = dir_ / "stdout.txt";
-    const fs::path errPath = dir_ / "stderr.txt";
-    RunResult result;
-    const pid_t pid = fork();
-    if (pid == 0) {
-      const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      dup2(out, 1);
-      dup2(err, 2);
+    std::vector<std::string> argv = {VOBIX_EXPORT_BIN};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return vobix::testing::RunCaptured(argv, dir_, [&] {
       if (asUser && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) _exit(126);
       if (fileSizeLimit != RLIM_INFINITY) {
         const rlimit limit{fileSizeLimit, fileSizeLimit};
         setrlimit(RLIMIT_FSIZE, &limit);
       }
-      std::vector<char*> argv;
-      std::string exe = VOBIX_EXPORT_BIN;
-      argv.push_back(exe.data());
-      std::vector<std::string> copies = args;
-      for (auto& a : copies) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      execv(exe.c_str(), argv.data());
-      _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.out = readText(outPath);
-    result.err = readText(errPath);
-    return result;
+    });
   }
 
   fs::path dir_;
