@@ -96,15 +96,20 @@ void CVobixViewerApp::TakeNamedFile(std::string path) {
 
 void CVobixViewerApp::OpenNoteFile(std::string path) {
   TakeNamedFile(std::move(path));
+  LoadChosenFile();
+  // A regular file that gave no notes (one that did not open has said so
+  // already).
+  m_bNamedFileEmpty = !m_bOpenFailed && NoteCount() == 0;
+}
+
+void CVobixViewerApp::LoadChosenFile() {
   const LoadResult loaded = LoadCurrentFile();
   if (!loaded.opened()) {
-    // A file the user named: why it did not open, too.
+    // A file the user chose: why it did not open, on a line of its own.
     platform_.messages.Show(CannotOpenNamedFile(m_strCurrentFile, loaded));
   } else {
     ShowLoadMessages(m_strCurrentFile, loaded, platform_.messages);
   }
-  // Opened but empty (a file that did not open has said so already).
-  m_bNamedFileEmpty = NoteCount() == 0 && ProbeFile(m_strCurrentFile).kind == FileKind::kRegular;
 }
 
 bool CVobixViewerApp::FindSyncLocation() {
@@ -283,13 +288,7 @@ bool CVobixViewerApp::SwitchToUser(int index) {
   const CVobixUser* user = GetUser(index);
   if (user == nullptr) return false;
   SetCurrentFile(user->GetFilePath());
-  // A chosen note file that does not open says why, on a line of its own.
-  const LoadResult loaded = LoadCurrentFile();
-  if (!loaded.opened()) {
-    platform_.messages.Show(CannotOpenMessage(m_strCurrentFile) + "\n" + loaded.Reason());
-  } else {
-    ShowLoadMessages(m_strCurrentFile, loaded, platform_.messages);
-  }
+  LoadChosenFile();
   ReportLoadStatus();
   return true;
 }

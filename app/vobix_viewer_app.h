@@ -189,6 +189,8 @@ class CVobixViewerApp {
   // Clears the store, loads the current file and selects its first note (or
   // none), saying nothing: ReloadNotes without its messages.
   LoadResult LoadCurrentFile();
+  // Loads the current file as one the user chose: what went wrong is said.
+  void LoadChosenFile();
   // Makes path the current note file of its own, as OpenNoteFile does,
   // without loading it.
   void TakeNamedFile(std::string path);
