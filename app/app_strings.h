@@ -30,6 +30,11 @@ inline constexpr std::string_view kNoNotesFound =
     "Vobix! Viewer has failed to find any notes on your PC. Do a hotsync and try again. "
     "If you see this message after the hotsync then reinstall Vobix! Viewer. If you still "
     "see this message after the reinstall then contact the Tarnwick Team.";
+// Said at startup when the sync location is found but no handheld user's
+// note file is the one to show yet (before the first HotSync, say).
+inline constexpr std::string_view kNoNoteFileYet =
+    "Vobix! Viewer has found no note file yet. The notes are shown as soon as a "
+    "hotsync has written them.";
 inline constexpr std::string_view kNoteDeleted =
     "Notes have changed following sync, Note being viewed has been deleted";
 inline constexpr std::string_view kFailedToWriteStartupX = "Failed to write startup x";

@@ -20,7 +20,8 @@ constexpr std::array kOptions{
     OptionRow{"--check-setup", CommandAction::kCheckSetup,
               "print where the viewer looks for its settings, users and notes, what it\n"
               "finds there, and hints for common mistakes, then exit (no display is\n"
-              "needed); the exit status is 0 when the viewer would show notes, else 1"},
+              "needed); with FILE, what the viewer would show of that note file; the\n"
+              "exit status is 0 when the viewer would show notes, else 1"},
     OptionRow{"--help", CommandAction::kHelp, "print this help and exit"},
     OptionRow{"--version", CommandAction::kVersion, "print the version and exit"},
 };

@@ -10,6 +10,12 @@ std::string CannotOpenMessage(const std::string& path) {
   return "Cannot Open Vobix Image File \"" + path + "\"";
 }
 
+std::string CannotOpenNamedFile(const std::string& path, const LoadResult& result) {
+  return CannotOpenMessage(path) + "\n" + result.Reason();
+}
+
+std::string NoNotesFoundIn(const std::string& path) { return "no notes found in \"" + path + "\""; }
+
 const char* LoadStatusText(int status) {
   switch (status) {
     case LOAD_TOO_OLD:  // IDS_DB_TOO_OLD (61206); the text ends in a blank

@@ -21,6 +21,15 @@ class MessageSink;
 // opened but could not be read into memory.
 [[nodiscard]] std::string CannotOpenMessage(const std::string& path);
 
+// The same for a note file the user named or chose (on the command line, with
+// File > Open or Open Recent, by a drop), with the reason on a line of its
+// own, worded as vobix-export words it ("No such file or directory", "Is a
+// directory", "not a regular file").
+[[nodiscard]] std::string CannotOpenNamedFile(const std::string& path, const LoadResult& result);
+
+// A note file the user chose that opens but holds no notes.
+[[nodiscard]] std::string NoNotesFoundIn(const std::string& path);
+
 // The text for a load status: IDS_DB_TOO_OLD, IDS_DB_UNRECOGNISED, or
 // IDS_DB_DAMAGED for any other value.
 [[nodiscard]] const char* LoadStatusText(int status);

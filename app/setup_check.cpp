@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "app/app_strings.h"
 #include "app/outcome_messages.h"
@@ -15,16 +17,21 @@
 #include "platform/profile_store.h"
 #include "platform/posix/reg_file_registry.h"
 #include "platform/registry.h"
+#include "platform/terminal_text.h"
 
 namespace vobix {
 namespace {
 
+// The report, one finding a line. Paths, names and values come from files
+// the user wrote: every byte of them that is no printable UTF-8 is shown
+// escaped, as vobix-export shows paths, so that no byte can cut a line short
+// or end the report.
 class Report {
  public:
   explicit Report(std::string* out) : out_(out) {}
-  void Line(const std::string& text) { *out_ += text + "\n"; }
+  void Line(const std::string& text) { *out_ += EscapeForTerminal(text) + "\n"; }
   void Hint(const std::string& text) {
-    *out_ += "  hint: " + text + "\n";
+    *out_ += "  hint: " + EscapeForTerminal(text) + "\n";
     ++hints_;
   }
   [[nodiscard]] int hints() const { return hints_; }
@@ -121,6 +128,24 @@ void DescribeValues(Registry& registry, Report& r) {
   }
 }
 
+// The users file is read as UTF-8. Another encoding gets its own hint;
+// false when the lines cannot be told apart at all (UTF-16 and UTF-32 put
+// zero bytes between the characters).
+bool DescribeUsersFileEncoding(std::string_view text, Report& r) {
+  const bool wide = text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF") ||
+                    text.find('\0') != std::string_view::npos;
+  if (wide) {
+    r.Hint("the users file is saved as UTF-16 (or UTF-32), but it is read as UTF-8: save it as "
+           "UTF-8, e.g. with iconv -f UTF-16 -t UTF-8.");
+    return false;
+  }
+  if (!IsUtf8(text)) {
+    r.Hint("the users file is not UTF-8 (perhaps Latin-1 or a Windows code page), but it is read "
+           "as UTF-8: save it as UTF-8, e.g. with iconv -f LATIN1 -t UTF-8.");
+  }
+  return true;
+}
+
 void DescribeUsersFile(LoadedLibrary& library, Report& r) {
   const auto usersFile =
       reinterpret_cast<InstAideUsersFileFn>(library.GetProcAddress("InstAideUsersFile"));
@@ -140,6 +165,7 @@ void DescribeUsersFile(LoadedLibrary& library, Report& r) {
   if (ReadRegularFile(path.data(), std::size_t{64} << 20, &bytes) != ReadFileResult::kOk) return;
   std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  if (!DescribeUsersFileEncoding(text, r)) return;
   int lineNumber = 0;
   while (!text.empty()) {
     const std::size_t end = text.find('\n');
@@ -226,11 +252,21 @@ void DescribeLibraryAndUsers(LoadedLibrary* library, const std::string& libraryP
   if (library != nullptr) DescribeUsers(*library, app, r);
 }
 
+// A note file named on the command line: the viewer shows that file alone.
+int CheckNamedFile(const std::string& path, Report& r) {
+  r.Line("Note file named on the command line: " + path);
+  r.Line("  the viewer shows this file alone; no settings file or users are looked for");
+  const bool shows = DescribeNoteFile(path, r, "  ");
+  r.Line(shows ? "Result: the viewer shows notes" : "Result: the viewer shows no notes");
+  return shows ? 0 : 1;
+}
+
 }  // namespace
 
-int CheckSetup(const SetupCheckPlatform& platform, std::string* report) {
+int CheckSetup(const SetupCheckPlatform& platform, std::string* report, const std::string& noteFile) {
   report->clear();
   Report r(report);
+  if (!noteFile.empty()) return CheckNamedFile(noteFile, r);
   DescribeSettingsFile(platform, r);
   DescribeValues(platform.registry, r);
 

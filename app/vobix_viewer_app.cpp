@@ -1,6 +1,7 @@
 #include "app/vobix_viewer_app.h"
 
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 
@@ -61,9 +62,17 @@ void CVobixViewerApp::InitInstanceBeforeWindow(const std::string& noteFile) {
 void CVobixViewerApp::InitInstanceAfterWindow() {
   if (!m_bFound) {
     platform_.messages.Show(kNoNotesFound);
+  } else if (m_bNamedFileEmpty) {
+    // Whatever the load status, the one thing to say: the file holds no notes.
+    platform_.messages.Show(NoNotesFoundIn(m_strCurrentFile));
+  } else if (m_strCurrentFile.empty()) {
+    // Found, but no user's note file is the one to show: there is no path
+    // to name yet. The change watch keeps looking.
+    platform_.messages.Show(kNoNoteFileYet);
   } else {
     ReportLoadStatus();
   }
+  m_bNamedFileEmpty = false;
 }
 
 int CVobixViewerApp::ExitInstance(int loopExitCode) {
@@ -78,13 +87,30 @@ int CVobixViewerApp::ExitInstance(int loopExitCode) {
   return loopExitCode;
 }
 
-void CVobixViewerApp::OpenNoteFile(std::string path) {
+void CVobixViewerApp::TakeNamedFile(std::string path) {
   m_bOpenedDirectly = true;
   // Nothing to discover: the file is known. The view shows what it loads.
   m_bFound = true;
   RemoveAllUsers();
   SetCurrentFile(std::move(path));
-  ReloadNotes();
+}
+
+void CVobixViewerApp::OpenNoteFile(std::string path) {
+  TakeNamedFile(std::move(path));
+  LoadChosenFile();
+  // A regular file that gave no notes (one that did not open has said so
+  // already).
+  m_bNamedFileEmpty = !m_bOpenFailed && NoteCount() == 0;
+}
+
+void CVobixViewerApp::LoadChosenFile() {
+  const LoadResult loaded = LoadCurrentFile();
+  if (!loaded.opened()) {
+    // A file the user chose: why it did not open, on a line of its own.
+    platform_.messages.Show(CannotOpenNamedFile(m_strCurrentFile, loaded));
+  } else {
+    ShowLoadMessages(m_strCurrentFile, loaded, platform_.messages);
+  }
 }
 
 bool CVobixViewerApp::FindSyncLocation() {
@@ -148,10 +174,14 @@ void CVobixViewerApp::EnumerateUsers() {
     directory.back() = '\0';
     if (name[0] == '\0' || directory[0] == '\0') continue;
 
-    const std::string path = std::string(directory.data()) + PathSeparator() + m_strVobixDirectory +
-                             PathSeparator() + m_strVobixFile;
-    // A folder, a FIFO or a device at that path is no note file.
-    if (!IsRegularFile(path)) continue;
+    const std::string path =
+        std::string(directory.data()) + PathSeparator() + m_strVobixDirectory +
+        PathSeparator() + m_strVobixFile;
+    // A folder, a FIFO or a device at that path is no note file; a note
+    // file that exists but cannot be read is one: its user is listed, and
+    // choosing them says why it does not open.
+    const FileKind kind = ProbeFile(path).kind;
+    if (kind != FileKind::kRegular && kind != FileKind::kUnreadable) continue;
 
     AddUser(name.data(), path);
     if (i == 0 || path == m_strLastSyncPath) m_strCurrentFile = m_strLastSyncPath;
@@ -200,12 +230,28 @@ bool CVobixViewerApp::SelectNoteByRecordId(std::int32_t recordId) {
 }
 
 void CVobixViewerApp::ReloadNotes() {
+  const LoadResult loaded = LoadCurrentFile();
+  // No note file known: no path to name, nothing to say.
+  if (!m_strCurrentFile.empty()) ShowLoadMessages(m_strCurrentFile, loaded, platform_.messages);
+}
+
+LoadResult CVobixViewerApp::LoadCurrentFile() {
   m_database.Clear();
   const std::string path = m_strCurrentFile;
+  if (path.empty()) {
+    // No note file is known: there is nothing to open, and no path to name.
+    SelectNote(-1);
+    m_bOpenFailed = true;
+    m_failedProbe = FileProbe{};
+    LoadResult none;
+    none.failure = LoadResult::Failure::kCannotOpen;
+    none.error = ENOENT;
+    return none;
+  }
   const LoadResult loaded = m_database.Load(path);
-  ShowLoadMessages(path, loaded, platform_.messages);
   if (loaded.lastWrite) m_ftLastWrite = *loaded.lastWrite;
   SelectNote(loaded.added && NoteCount() > 0 ? 0 : -1);
+  m_bOpenFailed = !loaded.lastWrite;
   // Remember what would not open, so that the watch reports it only when
   // something else takes its place.
   m_failedProbe = FileProbe{};
@@ -213,17 +259,13 @@ void CVobixViewerApp::ReloadNotes() {
     const FileProbe probe = ProbeFile(path);
     if (probe.kind != FileKind::kRegular) m_failedProbe = probe;
   }
+  return loaded;
 }
 
 bool CVobixViewerApp::ReportLoadStatus() {
   if (m_database.m_nStatus == LOAD_OK) return false;
   ShowLoadStatus(m_database.m_nStatus, platform_.messages);
   return true;
-}
-
-void CVobixViewerApp::ReloadAndReport() {
-  ReloadNotes();
-  ReportLoadStatus();
 }
 
 bool CVobixViewerApp::StepNote(NoteStep step) {
@@ -248,16 +290,36 @@ bool CVobixViewerApp::SwitchToUser(int index) {
   const CVobixUser* user = GetUser(index);
   if (user == nullptr) return false;
   SetCurrentFile(user->GetFilePath());
-  ReloadAndReport();
+  LoadChosenFile();
+  ReportLoadStatus();
   return true;
 }
 
-void CVobixViewerApp::ShowNoteFile(std::string path) {
-  OpenNoteFile(std::move(path));
+CVobixViewerApp::ChosenFile CVobixViewerApp::ShowChosenFile(const std::string& path) {
+  CVobixDatabase fresh;
+  const LoadResult loaded = fresh.Load(path);
+  if (!loaded.opened()) {
+    platform_.messages.Show(CannotOpenNamedFile(path, loaded));
+    return ChosenFile::kCannotOpen;
+  }
+  if (fresh.m_notes.empty()) {
+    platform_.messages.Show(NoNotesFoundIn(path));
+    return ChosenFile::kNoNotes;
+  }
+  TakeNamedFile(path);
+  m_database.Clear();
+  m_database = std::move(fresh);
+  if (loaded.lastWrite) m_ftLastWrite = *loaded.lastWrite;
+  m_failedProbe = FileProbe{};
+  m_pending.reset();
+  m_bCurrentFileAbsent = false;
+  SelectNote(0);
+  ShowLoadMessages(path, loaded, platform_.messages);
   ReportLoadStatus();
+  return ChosenFile::kShown;
 }
 
-bool CVobixViewerApp::ReloadIfStill(const FileProbe& settled) {
+bool CVobixViewerApp::ReloadIfStill(const FileProbe& settled, std::vector<std::string>* said) {
   const std::string path = m_strCurrentFile;
   CVobixDatabase fresh;
   const LoadResult loaded = fresh.Load(path);
@@ -269,10 +331,18 @@ bool CVobixViewerApp::ReloadIfStill(const FileProbe& settled) {
   m_database.Clear();
   m_database = std::move(fresh);
   m_ftLastWrite = lastWrite;
+  m_bOpenFailed = !loaded.lastWrite;
   m_failedProbe = opened ? FileProbe{} : settled;
-  ShowLoadMessages(path, loaded, platform_.messages);
+  *said = LoadMessages(path, loaded);
   SelectNote(loaded.added && NoteCount() > 0 ? 0 : -1);
   return true;
+}
+
+void CVobixViewerApp::RepaintThenShow(const std::vector<std::string>& said) {
+  // The window, its note pane included, shows what was loaded before a
+  // message about it opens.
+  if (m_pMainWnd != nullptr) m_pMainWnd->RepaintNow();
+  for (const std::string& text : said) platform_.messages.Show(text);
 }
 
 void CVobixViewerApp::SetClock(std::function<std::int64_t()> nowMs) { m_clock = std::move(nowMs); }
@@ -285,7 +355,13 @@ std::int64_t CVobixViewerApp::Now() const {
 }
 
 void CVobixViewerApp::NoteFileTouched() {
-  if (m_pending) m_pending->since = Now();
+  if (!m_pending) return;
+  // Sync tools write many files into the note file's folder: only a change
+  // to the note file itself starts the interval again.
+  const FileProbe probe = ProbeFile(m_pending->path);
+  if (probe == m_pending->probe) return;
+  m_pending->probe = probe;
+  m_pending->since = Now();
 }
 
 int CVobixViewerApp::MsUntilNextCheck() const {
@@ -304,24 +380,28 @@ CVobixNote* CVobixViewerApp::CurrentNote() const {
   return m_database.m_notes[static_cast<std::size_t>(m_nCurrentNote)].get();
 }
 
-bool CVobixViewerApp::WatchCurrentFile() {
-  const FileProbe probe = ProbeFile(m_strCurrentFile);
-  m_bCurrentFileAbsent = probe.kind != FileKind::kRegular;
-  bool changed = false;
+bool CVobixViewerApp::IsChange(const FileProbe& probe) const {
   switch (probe.kind) {
     case FileKind::kMissing:
       // Between a HotSync's delete and write, or a folder not made yet:
       // nothing to say; the file is loaded once it is there.
-      break;
+      return false;
     case FileKind::kRegular:
-      changed = CompareFileTime(probe.lastWrite, GetRecordedFileTime()) > 0;
-      break;
+      // After a load that could not open the file, the file now there is
+      // loaded whatever its time: a file put back, or made readable again,
+      // may carry the very time recorded before.
+      return m_bOpenFailed || CompareFileTime(probe.lastWrite, GetRecordedFileTime()) > 0;
     case FileKind::kNotRegular:
     case FileKind::kUnreadable:
-      changed = probe != m_failedProbe;
-      break;
+      return probe != m_failedProbe;
   }
-  if (!changed) {
+  return false;
+}
+
+bool CVobixViewerApp::WatchCurrentFile() {
+  const FileProbe probe = ProbeFile(m_strCurrentFile);
+  m_bCurrentFileAbsent = probe.kind != FileKind::kRegular;
+  if (!IsChange(probe)) {
     m_pending.reset();
     return false;
   }
@@ -333,16 +413,22 @@ bool CVobixViewerApp::WatchCurrentFile() {
 
   const bool noteWasOnShow = CurrentNote() != nullptr;
   const std::int32_t recordId = m_nCurrentRecordId;
-  if (!ReloadIfStill(probe)) {
+  std::vector<std::string> said;
+  if (!ReloadIfStill(probe, &said)) {
     // The file moved while it was read: wait for it to settle again.
     m_pending = PendingChange{m_strCurrentFile, ProbeFile(m_strCurrentFile), now};
     return false;
   }
   m_pending.reset();
-  // With no note on show before, the first note simply comes up.
-  if (!ReportLoadStatus() && noteWasOnShow && !SelectNoteByRecordId(recordId)) {
-    platform_.messages.Show(kNoteDeleted);
+  // A load status is said alone; otherwise the note on show stays on show,
+  // or its going is said (with no note on show before, the first note simply
+  // comes up). The note is selected before the window is repainted.
+  const bool statusToShow = m_database.m_nStatus != LOAD_OK;
+  if (!statusToShow && noteWasOnShow && !SelectNoteByRecordId(recordId)) {
+    said.emplace_back(kNoteDeleted);
   }
+  RepaintThenShow(said);
+  ReportLoadStatus();
   return true;
 }
 
@@ -351,23 +437,23 @@ bool CVobixViewerApp::OnIdle(long count) {
   const bool more = count == 0;
 
   if (!m_strCurrentFile.empty()) {
-    if (!WatchCurrentFile()) return more;
-  } else {
-    m_bCurrentFileAbsent = false;
-    m_pending.reset();
-    m_bFound = FindSyncLocation();
-    if (!m_bFound) return more;
-    EnumerateUsers();
-    // No user has a note file yet: nothing to open, nothing to say; the next
-    // idle call looks again.
-    if (m_strCurrentFile.empty()) return more;
-    // A file caught in the middle of its first write is not shown: the
-    // watch loads it once it has settled.
-    const FileProbe probe = ProbeFile(m_strCurrentFile);
-    if (probe.kind != FileKind::kRegular || !ReloadIfStill(probe)) return more;
+    WatchCurrentFile();
+    return more;
   }
-
-  if (m_pMainWnd != nullptr) m_pMainWnd->RepaintNow();
+  m_bCurrentFileAbsent = false;
+  m_pending.reset();
+  m_bFound = FindSyncLocation();
+  if (!m_bFound) return more;
+  EnumerateUsers();
+  // No user has a note file yet: nothing to open, nothing to say; the next
+  // idle call looks again.
+  if (m_strCurrentFile.empty()) return more;
+  // A file caught in the middle of its first write is not shown: the watch
+  // loads it once it has settled.
+  const FileProbe probe = ProbeFile(m_strCurrentFile);
+  std::vector<std::string> said;
+  if (probe.kind != FileKind::kRegular || !ReloadIfStill(probe, &said)) return more;
+  RepaintThenShow(said);
   return more;
 }
 

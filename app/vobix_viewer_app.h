@@ -66,8 +66,10 @@ class CVobixViewerApp {
   // The monotonic clock the settling is timed by, in milliseconds; tests give
   // their own. The default is std::chrono::steady_clock.
   void SetClock(std::function<std::int64_t()> nowMs);
-  // A notification that the current note file or its folder changed: a
-  // change waiting to settle starts its interval again.
+  // A notification that the current note file or its folder changed. A
+  // change waiting to settle starts its interval again only when the note
+  // file itself moved on (its time, its size, or another file at its name);
+  // other files written into the folder change nothing.
   void NoteFileTouched();
   // How long until the watch wants an idle call again (a change is waiting
   // to settle), in milliseconds; -1 when it waits for nothing.
@@ -133,6 +135,9 @@ class CVobixViewerApp {
   // The record id of the note last selected; selecting none leaves it.
   [[nodiscard]] std::int32_t CurrentRecordId() const { return m_nCurrentRecordId; }
   [[nodiscard]] int NoteCount() const { return static_cast<int>(m_database.m_notes.size()); }
+  // The notes of the current file, for a job over all of them (Export All
+  // Notes); read only.
+  [[nodiscard]] const CVobixDatabase& Notes() const { return m_database; }
   // The status of the last load (LOAD_OK and the others).
   [[nodiscard]] int Status() const { return m_database.m_nStatus; }
 
@@ -159,9 +164,14 @@ class CVobixViewerApp {
   // from their first note, and a load status other than fine is shown.
   // False, changing nothing, for an index outside the list.
   bool SwitchToUser(int index);
-  // A note file the user dropped on the window: OpenNoteFile, then a load
-  // status other than fine is shown.
-  void ShowNoteFile(std::string path);
+  // A note file the user chose in the window (File > Open, Open Recent, a
+  // drop). It is loaded aside first: only a file that holds notes takes the
+  // place of the notes on show, and is then shown and watched as OpenNoteFile
+  // does (with a load status other than fine shown). A file that does not
+  // open, or holds no notes, is said in one message naming it, and what was
+  // on show stays.
+  enum class ChosenFile { kShown, kCannotOpen, kNoNotes };
+  ChosenFile ShowChosenFile(const std::string& path);
 
   [[nodiscard]] MessageSink& Messages() const { return platform_.messages; }
 
@@ -176,16 +186,28 @@ class CVobixViewerApp {
 
   // Shows the load status when it is not fine; true when it did.
   bool ReportLoadStatus();
-  // ReloadNotes, then ReportLoadStatus.
-  void ReloadAndReport();
+  // Clears the store, loads the current file and selects its first note (or
+  // none), saying nothing: ReloadNotes without its messages.
+  LoadResult LoadCurrentFile();
+  // Loads the current file as one the user chose: what went wrong is said.
+  void LoadChosenFile();
+  // Makes path the current note file of its own, as OpenNoteFile does,
+  // without loading it.
+  void TakeNamedFile(std::string path);
   // Appends a user unless one with the same name and path is listed already.
   void AddUser(const std::string& name, const std::string& path);
-  // The watching idle call: false when nothing was reloaded.
+  // Whether what the watch found at the current file's path is a change to
+  // act on once it has settled.
+  [[nodiscard]] bool IsChange(const FileProbe& probe) const;
+  // The watching idle call: a reload, the window repainted and then what
+  // there is to say; false when nothing was reloaded.
   bool WatchCurrentFile();
   // Loads the current file aside and takes it into the store only when the
-  // file was still `settled` after the load; its messages are shown then.
+  // file was still `settled` after the load; its messages go into *said.
   // Returns false, changing nothing, when the load raced a write.
-  bool ReloadIfStill(const FileProbe& settled);
+  bool ReloadIfStill(const FileProbe& settled, std::vector<std::string>* said);
+  // Repaints the main window, then shows the messages.
+  void RepaintThenShow(const std::vector<std::string>& said);
   [[nodiscard]] std::int64_t Now() const;
 
   // A change seen by the watch and waiting to settle.
@@ -212,6 +234,9 @@ class CVobixViewerApp {
   AppPlatform platform_;
   MainWindow* m_pMainWnd = nullptr;
   bool m_bOpenedDirectly = false;
+  // A file named at startup that opened but held no notes: said once the
+  // window is up.
+  bool m_bNamedFileEmpty = false;
   // Name and path of each listed user, for the check in AddUser.
   std::unordered_set<std::string> m_userKeys;
   int m_nSettleMs = kDefaultSettleMs;
@@ -220,6 +245,9 @@ class CVobixViewerApp {
   // What was at the current file's path at the last load that could not
   // open it: that same object is not reported again.
   FileProbe m_failedProbe;
+  // The last load could not open the current file: the next regular file at
+  // its path is loaded whatever its last-write time.
+  bool m_bOpenFailed = false;
   bool m_bCurrentFileAbsent = false;
 };
 

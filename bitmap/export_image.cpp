@@ -18,18 +18,18 @@ bool IndexedBitCount(int bitCount) {
 }
 
 // Index bytes of a DIB row per 2-bit byte: four 2-bit indices become four
-// 4-bit ones, the leftmost pixel staying in the high bits.
-constexpr std::array<std::uint16_t, 256> MakeWidenTable() {
-  std::array<std::uint16_t, 256> t{};
+// 4-bit ones in two bytes, the leftmost pixel staying in the high bits.
+using WidenedByte = std::array<std::uint8_t, 2>;
+constexpr std::array<WidenedByte, 256> MakeWidenTable() {
+  std::array<WidenedByte, 256> t{};
   for (unsigned b = 0; b < 256; ++b) {
     const unsigned p0 = (b >> 6) & 3, p1 = (b >> 4) & 3, p2 = (b >> 2) & 3, p3 = b & 3;
-    const unsigned hi = (p0 << 4) | p1;  // first output byte: pixels 0 and 1
-    const unsigned lo = (p2 << 4) | p3;
-    t[b] = static_cast<std::uint16_t>(hi << 8 | lo);
+    t[b] = {static_cast<std::uint8_t>((p0 << 4) | p1),   // pixels 0 and 1
+            static_cast<std::uint8_t>((p2 << 4) | p3)};  // pixels 2 and 3
   }
   return t;
 }
-constexpr std::array<std::uint16_t, 256> kWiden = MakeWidenTable();
+constexpr std::array<WidenedByte, 256> kWiden = MakeWidenTable();
 
 // Row r (0 = bottom) of a bottom-up buffer, or an empty span past its end.
 std::span<const std::uint8_t> BufferRow(std::span<const std::uint8_t> pixels, std::size_t rowLength,
@@ -87,9 +87,9 @@ ExportDib MakeExportDib(const BITMAPINFO& info, std::span<const std::uint8_t> pi
     const std::size_t n = std::min(used, row.size());
     for (std::size_t i = 0; i < n; ++i) {
       const std::uint8_t b = i + 1 == used ? static_cast<std::uint8_t>(row[i] & tailMask) : row[i];
-      const std::uint16_t w = kWiden[b];
-      dst[2 * i] = static_cast<std::uint8_t>(w >> 8);
-      if (2 * i + 1 < outRow) dst[2 * i + 1] = static_cast<std::uint8_t>(w);
+      const WidenedByte& w = kWiden[b];
+      dst[2 * i] = w[0];
+      if (2 * i + 1 < outRow) dst[2 * i + 1] = w[1];
     }
   }
   out.info.bmiHeader.biBitCount = 4;

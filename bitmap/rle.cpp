@@ -107,9 +107,7 @@ RleResult CheckRle(std::span<const std::uint8_t> stream, std::size_t imageSize) 
   // running total only grows, so a block that fits as a whole needs no check
   // run by run. The pair walk below finishes (and tells how the stream ends).
   for (; p + 8 <= pairs.m; p += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, pairs.all.data() + p, sizeof word);
-    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+    const std::uint64_t word = LoadU64LE(pairs.all.data() + p);
     const std::uint64_t counts = word & 0x00FF00FF00FF00FFull;
     // A lane of 0 borrows into its top bit; lanes of 1 to 255 never do.
     if (((counts - 0x0001000100010001ull) & 0x8000800080008000ull) != 0) break;

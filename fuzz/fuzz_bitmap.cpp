@@ -10,6 +10,7 @@
 #include "bitmap/dib.h"
 #include "bitmap/export_image.h"
 #include "bitmap/vobix_bitmap.h"
+#include "platform/byte_reader.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ constexpr std::uint64_t kFuzzImageBytes = 256 * 1024;
 
 bool acceptedButLarge(std::span<const std::uint8_t> payload, int depth) {
   if (payload.size() < 16) return false;
-  const auto s16 = [&](std::size_t at) { return static_cast<std::int16_t>(payload[at] << 8 | payload[at + 1]); };
+  const auto s16 = [&](std::size_t at) { return static_cast<std::int16_t>(vobix::LoadU16BE(payload.data() + at)); };
   const std::int64_t width = s16(0);
   const std::int64_t height = s16(2);
   const std::uint64_t rowLength = static_cast<std::uint16_t>(s16(4));

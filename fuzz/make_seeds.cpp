@@ -1,8 +1,9 @@
 // vobix-fuzz-seeds OUTDIR: writes the seed corpora for the fuzz targets,
 // OUTDIR/load (note database files), OUTDIR/bitmap (bitmap element inputs:
-// depth selector, x, y, width, height, payload) and OUTDIR/registry (.reg
-// settings files). Sound files and files broken in each way the readers
-// check for, the note files all built by the writer.
+// depth selector, x, y, width, height, payload), OUTDIR/registry (.reg
+// settings files) and OUTDIR/setup (set-ups for the set-up check). Sound
+// files and files broken in each way the readers check for, the note files
+// all built by the writer.
 
 #include <cstdio>
 #include <filesystem>
@@ -154,6 +155,40 @@ std::vector<std::pair<std::string, Bytes>> registrySeeds() {
   return seeds;
 }
 
+// Inputs of fuzz_setup: a mode byte, then the settings file, the users file
+// and the note file, split at "\n@@\n"; "$D" is the set-up's folder.
+std::vector<std::pair<std::string, Bytes>> setupSeeds() {
+  const std::string sep = "\n@@\n";
+  const auto reg = [](const std::string& home, const std::string& dir) {
+    return "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tarnwick\\Vobix!]\n"
+           "\"LastSyncPath\"=\"$D/user/Vobix/VobixDB.pdb\"\n\"VobixDirectory\"=\"" + dir +
+           "\"\n\"VobixFile\"=\"VobixDB.pdb\"\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tarnwick\\Vobix! Viewer]\n"
+           "\"VobixViewerHomePath\"=\"" + home + "\"\n";
+  };
+  NoteDb notes;
+  notes.record(Record(1).body(Body().picture(TestPicture(16, 8, 1))));
+  notes.record(Record(2).body(Body(32).line(1, 2, 3, 4).text(5, 6, 48, 12, 0, "Hi")));
+  const Bytes noteBytes = notes.bytes();
+  const auto seed = [&](char mode, const std::string& settings, const Bytes& users) {
+    Bytes out{static_cast<std::uint8_t>(mode)};
+    Append(out, text(settings + sep));
+    Append(out, users);
+    Append(out, text(sep));
+    Append(out, noteBytes);
+    return out;
+  };
+  const std::string sound = reg("$D/home/", "Vobix");
+  std::vector<std::pair<std::string, Bytes>> seeds;
+  seeds.emplace_back("sound", seed(0, sound, text("# name<TAB>directory\nZoe\t$D/user\nAdam\t$D/adam\n")));
+  seeds.emplace_back("named-file", seed(1, "", Bytes{}));
+  seeds.emplace_back("users-utf16", seed(0, sound, utf16le("Zoe\t$D/user\r\n")));
+  seeds.emplace_back("users-latin1", seed(0, sound, text("Zo\xEB\t$D/user\nno tab here\n")));
+  seeds.emplace_back("control-bytes", seed(0, reg("$D/home\x1b[31m/", "Vo\tbix\x7F"),
+                                           text("Z\x01oe\t$D/user\x85\n\xC3\n")));
+  seeds.emplace_back("home-without-slash", seed(0, reg("$D/home", "Vobix"), text("Zoe\t$D/user\n")));
+  return seeds;
+}
+
 bool writeAll(const fs::path& dir, const std::vector<std::pair<std::string, Bytes>>& seeds) {
   std::error_code ec;
   fs::create_directories(dir, ec);
@@ -171,7 +206,7 @@ int main(int argc, char** argv) {
   }
   const fs::path out = argv[1];
   const bool ok = writeAll(out / "load", loadSeeds()) && writeAll(out / "bitmap", bitmapSeeds()) &&
-                  writeAll(out / "registry", registrySeeds());
+                  writeAll(out / "registry", registrySeeds()) && writeAll(out / "setup", setupSeeds());
   if (!ok) std::fprintf(stderr, "vobix-fuzz-seeds: cannot write into %s\n", argv[1]);
   return ok ? 0 : 1;
 }

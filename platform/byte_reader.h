@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -18,8 +19,35 @@
 // end), passing over bytes beyond the end fails the same way, and the
 // position never moves backwards except through seek(). A seek may land
 // beyond the end; every read from there fails.
+//
+// Beside it, the loads of fixed-width numbers in either byte order that it
+// reads through, for a reader that has bounded its bytes already (a row of a
+// converted bitmap, a word of a run-length stream): `at` must hold the
+// number's bytes.
 
 namespace vobix {
+
+inline std::uint16_t LoadU16LE(const std::uint8_t* at) {
+  return static_cast<std::uint16_t>(at[0] | at[1] << 8);
+}
+
+inline std::uint16_t LoadU16BE(const std::uint8_t* at) {
+  return static_cast<std::uint16_t>(at[0] << 8 | at[1]);
+}
+
+inline std::uint32_t LoadU32LE(const std::uint8_t* at) {
+  return std::uint32_t{at[0]} | std::uint32_t{at[1]} << 8 | std::uint32_t{at[2]} << 16 |
+         std::uint32_t{at[3]} << 24;
+}
+
+// Eight bytes as one little-endian word: a single load on a little-endian
+// machine.
+inline std::uint64_t LoadU64LE(const std::uint8_t* at) {
+  std::uint64_t word;
+  std::memcpy(&word, at, sizeof word);
+  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+  return word;
+}
 
 class ByteReader {
  public:
@@ -58,15 +86,14 @@ class ByteReader {
   bool readU16BE(std::uint16_t* v) {
     std::uint8_t b[2];
     if (!readBytes(b, 2)) return false;
-    *v = static_cast<std::uint16_t>(b[0] << 8 | b[1]);
+    *v = LoadU16BE(b);
     return true;
   }
 
   bool readU32LE(std::uint32_t* v) {
     std::uint8_t b[4];
     if (!readBytes(b, 4)) return false;
-    *v = std::uint32_t{b[0]} | std::uint32_t{b[1]} << 8 | std::uint32_t{b[2]} << 16 |
-         std::uint32_t{b[3]} << 24;
+    *v = LoadU32LE(b);
     return true;
   }
 

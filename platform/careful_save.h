@@ -38,9 +38,17 @@ struct SaveResult {
 //   one call; a failed save removes it again.
 // - Where a rename would change the file's identity (a file with other hard
 //   links, a folder we cannot write, a file of another owner or carrying an
-//   access control list), the file is rewritten in place: the space for the
-//   new bytes is reserved first, the old bytes are overwritten and only then
-//   is the file cut to its new length.
+//   access control list), or no temporary file can be made beside it, the
+//   file is rewritten in place. The space for the new bytes is reserved
+//   first; then the old bytes are copied into the user's temporary folder
+//   ($TMPDIR when it is a full path, else /tmp) as `<name>.old-XXXXXXXX`,
+//   readable by the user alone, and flushed; then they are overwritten, and
+//   only then is the file cut to its new length. The file is flushed before
+//   the copy goes, whatever the durability asked for. When the new bytes
+//   cannot all be written and flushed, the old ones are put back; should
+//   even that fail, the copy stays for the user. A file whose old bytes
+//   cannot be copied (it cannot be read, the temporary folder takes no
+//   file) is not written (kCannotCreate).
 // - A symbolic link is written through; a dangling one creates its target.
 // - A folder, a FIFO, a device and a file we may not write are refused
 //   (kCannotCreate) without being opened for long or changed.

@@ -32,6 +32,10 @@ void RemoveEmptyFolders(const std::vector<std::string>& folders);
 // volumes and access control lists.
 bool CanMakeFileIn(const std::string& folder, int* error);
 
+// Whether a regular file is at path that we may write: in a folder that
+// takes no new files, it is still rewritten in place (platform/careful_save.h).
+bool WritableFileAt(const std::string& path);
+
 // Why no file could be written at path: something other than a regular file
 // is there (-1 for neither a folder nor a file, EISDIR for a folder), the
 // file there does not open for writing, or no new file can be made in its

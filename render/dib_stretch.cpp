@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/byte_reader.h"
 #include "render/pixel_fill.h"
 
 namespace vobix {
@@ -160,7 +161,7 @@ std::uint32_t DibStretcher::SourcePixel(const std::uint8_t* row, int column) con
     }
     case 16: {
       // BI_RGB 16-bit pixels are 5-5-5, little-endian, top bit unused.
-      const unsigned v = row[column * 2] | (row[column * 2 + 1] << 8);
+      const unsigned v = LoadU16LE(row + static_cast<std::size_t>(column) * 2);
       const unsigned r = (v >> 10) & 31u, g = (v >> 5) & 31u, b = v & 31u;
       return Rgb((r << 3) | (r >> 2), (g << 3) | (g >> 2), (b << 3) | (b >> 2));
     }
@@ -218,6 +219,18 @@ std::vector<std::pair<int, int>> DibStretcher::ShownColumns() const {
   spans.reserve(shown_.size());
   for (const auto& [first, end] : shown_) spans.emplace_back(visible_.left + first, visible_.left + end);
   return spans;
+}
+
+bool DibStretcher::Covers(const PixelRect& area) const {
+  if (area.left >= area.right || area.top >= area.bottom) return true;
+  const bool columns = std::any_of(shown_.begin(), shown_.end(), [&](const std::pair<int, int>& span) {
+    return visible_.left + span.first <= area.left && visible_.left + span.second >= area.right;
+  });
+  if (!columns) return false;
+  for (int dy = area.top; dy < area.bottom; dy = AlikeRowsEnd(dy)) {
+    if (!ShowsRow(dy)) return false;
+  }
+  return true;
 }
 
 int DibStretcher::ShownSourceRows() const {

@@ -74,6 +74,10 @@ class DibStretcher {
   // destination coordinates, left to right.
   [[nodiscard]] std::vector<std::pair<int, int>> ShownColumns() const;
 
+  // True when every pixel of `area` (destination coordinates) is visible and
+  // shows the bitmap: drawing the plan covers it completely.
+  [[nodiscard]] bool Covers(const PixelRect& area) const;
+
   // How many source rows the visible part shows (rows outside the bitmap or
   // past the end of its buffer not counted).
   [[nodiscard]] int ShownSourceRows() const;

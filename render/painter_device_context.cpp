@@ -184,15 +184,41 @@ void PainterDeviceContext::DPtoLP(int*, int*) const {
   // No mapping mode is ever set: device and logical coordinates agree.
 }
 
+std::optional<DibStretcher> PainterDeviceContext::MakePlan(const StretchArgs& a) const {
+  // Only what the device shows is planned.
+  const PixelRect visible{deviceRect_.left() - a.xDest, deviceRect_.top() - a.yDest,
+                          deviceRect_.right() + 1 - a.xDest, deviceRect_.bottom() + 1 - a.yDest};
+  return DibStretcher::Create(*a.info, a.bits, a.xSrc, a.ySrc, a.srcW, a.srcH, a.destW, a.destH, visible);
+}
+
+PainterDeviceContext::Planned PainterDeviceContext::FindOrPlan(const StretchArgs& args) {
+  const auto found = std::find_if(planned_.begin(), planned_.end(),
+                                  [&](const auto& entry) { return entry.first == args; });
+  if (found != planned_.end()) return found;
+  planned_.emplace_back(args, MakePlan(args));
+  return std::prev(planned_.end());
+}
+
+const DibStretcher* PainterDeviceContext::PlanStretch(int xDest, int yDest, int destW, int destH,
+                                                      int xSrc, int ySrc, int srcW, int srcH,
+                                                      const std::uint8_t* bits, const BITMAPINFO& info) {
+  const Planned it = FindOrPlan({xDest, yDest, destW, destH, xSrc, ySrc, srcW, srcH, bits, &info});
+  return it->second ? &*it->second : nullptr;
+}
+
 int PainterDeviceContext::StretchDIBits(int xDest, int yDest, int destW, int destH, int xSrc,
                                         int ySrc, int srcW, int srcH, const std::uint8_t* bits,
                                         const BITMAPINFO& info) {
-  const PixelRect visible{deviceRect_.left() - xDest, deviceRect_.top() - yDest,
-                          deviceRect_.right() + 1 - xDest, deviceRect_.bottom() + 1 - yDest};
-  std::optional<DibStretcher> plan =
-      DibStretcher::Create(info, bits, xSrc, ySrc, srcW, srcH, destW, destH, visible);
+  // The plan made ahead for this call, or a new one; it goes once drawn.
+  const Planned it = FindOrPlan({xDest, yDest, destW, destH, xSrc, ySrc, srcW, srcH, bits, &info});
+  const int drawn = DrawPlan(it->second, xDest, yDest);
+  planned_.erase(it);
+  return drawn;
+}
+
+int PainterDeviceContext::DrawPlan(std::optional<DibStretcher>& plan, int xDest, int yDest) {
   if (!plan) return 0;
-  if (gather_) return StretchGathered(*std::move(plan), xDest, yDest);
+  if (gather_) return StretchGathered(std::move(*plan), xDest, yDest);
   const PixelRect& v = plan->visible();
   if (plan->visibleWidth() <= 0 || v.bottom <= v.top) return 0;
   if (!raster_) return StretchAsOneImage(*plan, xDest, yDest);

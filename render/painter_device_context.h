@@ -9,6 +9,7 @@
 #include <QRegion>
 
 #include <cstdint>
+#include <list>
 #include <optional>
 #include <utility>
 
@@ -35,9 +36,16 @@ class PainterDeviceContext final : public DeviceContext {
   int StretchDIBits(int xDest, int yDest, int destW, int destH, int xSrc, int ySrc, int srcW,
                     int srcH, const std::uint8_t* bits, const BITMAPINFO& info) override;
 
-  // The device's extent in device pixels (a bound for clipping; never smaller
-  // than the device).
-  [[nodiscard]] QRect deviceRect() const { return deviceRect_; }
+  // Plans the stretch that StretchDIBits with the same arguments makes, and
+  // keeps the plan for that call, which draws with it instead of planning
+  // again: a caller that must know what a bitmap will cover before it is
+  // drawn (to leave that area out of the erase) plans it once. Null when the
+  // bitmap cannot be drawn; the plan it points to lasts until that call.
+  // The bits and the info block must stay where they are, unchanged, until
+  // the context goes.
+  const DibStretcher* PlanStretch(int xDest, int yDest, int destW, int destH, int xSrc, int ySrc,
+                                  int srcW, int srcH, const std::uint8_t* bits,
+                                  const BITMAPINFO& info);
 
   // Fills the whole device with colour, in device pixels, except `hole` (an
   // area the caller is about to cover completely; empty for none).
@@ -65,6 +73,21 @@ class PainterDeviceContext final : public DeviceContext {
     QRegion clip;
   };
   [[nodiscard]] std::optional<DirectTarget> FindDirectTarget() const;
+  // The arguments of one StretchDIBits, by which a plan made ahead is found.
+  struct StretchArgs {
+    int xDest, yDest, destW, destH, xSrc, ySrc, srcW, srcH;
+    const std::uint8_t* bits;
+    const BITMAPINFO* info;
+    bool operator==(const StretchArgs&) const = default;
+  };
+  using Planned = std::list<std::pair<StretchArgs, std::optional<DibStretcher>>>::iterator;
+  // The plan for a stretch: the one made ahead for it, or one made now; it
+  // stays in planned_ until its StretchDIBits.
+  Planned FindOrPlan(const StretchArgs& args);
+  [[nodiscard]] std::optional<DibStretcher> MakePlan(const StretchArgs& args) const;
+  // Draws a plan (none: the bitmap cannot be drawn); the number of source
+  // rows drawn. A gathered stretch takes the plan over.
+  int DrawPlan(std::optional<DibStretcher>& plan, int xDest, int yDest);
   void FillBlack(int x, int y, int w, int h);
   // The value an opaque colour takes in the gathering target's pixels, as
   // the painter itself writes it; nullopt for a colour that is not opaque.
@@ -88,6 +111,8 @@ class PainterDeviceContext final : public DeviceContext {
   std::optional<std::pair<QRgba64, std::uint32_t>> lastPixel_;
   QPoint position_;
   QRect deviceRect_;
+  // Plans made ahead by PlanStretch, waiting for their StretchDIBits.
+  std::list<std::pair<StretchArgs, std::optional<DibStretcher>>> planned_;
   bool raster_ = true;
 };
 

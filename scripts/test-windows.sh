@@ -30,9 +30,10 @@ cmake --build "$host" -j"${VOBIX_JOBS:-2}" --target vobix-export vobix-make-samp
 export WINEPREFIX="$root/$build/wineprefix"
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 rm -rf "$WINEPREFIX"
-wineboot -i > /dev/null 2>&1
+mkdir -p "$WINEPREFIX"
 wineserver -p
 trap 'wineserver -k 2>/dev/null || true' EXIT
+wineboot -i > /dev/null 2>&1
 
 echo "== Windows tests under Wine"
 ctest --test-dir "$build" --output-on-failure -j"${VOBIX_JOBS:-2}"

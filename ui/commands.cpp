@@ -10,7 +10,7 @@ namespace {
 
 using F = CMainFrame;
 
-constexpr std::array<const char*, 0> kNoKeys{};
+constexpr std::array kOpenKeys = {"Ctrl+O"};
 constexpr std::array kSaveKeys = {"Ctrl+S"};
 constexpr std::array kPrintKeys = {"Ctrl+P"};
 constexpr std::array kExitKeys = {"Ctrl+Q"};
@@ -27,34 +27,150 @@ constexpr std::array kOverviewKeys = {"G"};
 // Menu by menu, each menu's items in order. The Edit menu opens with a
 // separator; the Help menu's two items have no prompt.
 const std::array kCommands = {
-    CommandRow{ID_FILE_SAVEBITMAP, "&Save As...", "Save the current note to a file as a bitmap", "Save to file",
-                0, "Ctrl+S", Menu::kFile, false, false, kNoKeys, kSaveKeys, &F::OnFileSaveBitmap,
-                &F::OnUpdateNoteCommands, false},
-    CommandRow{ID_FILE_PRINT, "&Print", "Print the current note", "Print", 1, "Ctrl+P", Menu::kFile, false,
-                false, kNoKeys, kPrintKeys, &F::OnFilePrint, &F::OnUpdateNoteCommands, false},
-    CommandRow{ID_APP_EXIT, "E&xit", "Quit the application; prompts to save documents", "Exit", -1, "Ctrl+Q",
-                Menu::kFile, false, false, kNoKeys, kExitKeys, &F::OnAppExit, nullptr, false},
-    CommandRow{ID_EDIT_COPY, "&Copy\tCtrl+C", "Copy the current note and put it on the Clipboard", "Copy", 2, "",
-                Menu::kEdit, true, true, kCopyKeys, kNoKeys, &F::OnEditCopy, &F::OnUpdateNoteCommands, false},
-    CommandRow{ID_VIEW_TOOLBAR, "&Toolbar", "Show or hide the toolbar", "Toggle ToolBar", -1, "", Menu::kView,
-                false, false, kNoKeys, kNoKeys, &F::OnViewToolbar, &F::OnUpdateViewToolbar, true},
-    CommandRow{ID_VIEW_STATUS_BAR, "&Status Bar", "Show or hide the status bar", "Toggle StatusBar", -1, "",
-                Menu::kView, false, false, kNoKeys, kNoKeys, &F::OnViewStatusBar, &F::OnUpdateViewStatusBar,
-                true},
-    CommandRow{ID_VIEW_OVERVIEW, "&Overview", "Show every note at once; choose one to view it", "Overview", 7, "G",
-                Menu::kView, true, true, kOverviewKeys, kNoKeys, &F::OnViewOverview, &F::OnUpdateViewOverview, true},
-    CommandRow{ID_NOTES_FIRST, "&First\t", "Go to first note", "First", 3, "Home", Menu::kNotes, false, true,
-                kFirstKeys, kNoKeys, &F::OnNotesFirst, &F::OnUpdateNotesFirstPrev, false},
-    CommandRow{ID_NOTES_PREV, "&Prev", "Go to previous note", "Prev", 4, "Left", Menu::kNotes, false, false,
-                kPrevKeys, kPrevEnabledKeys, &F::OnNotesPrev, &F::OnUpdateNotesFirstPrev, false},
-    CommandRow{ID_NOTES_NEXT, "&Next", "Go to next note", "Next", 5, "Right", Menu::kNotes, false, false,
-                kNextKeys, kNextEnabledKeys, &F::OnNotesNext, &F::OnUpdateNotesNextLast, false},
-    CommandRow{ID_NOTES_LAST, "&Last", "Go to last note", "Last", 6, "End", Menu::kNotes, false, false, kLastKeys,
-                kNoKeys, &F::OnNotesLast, &F::OnUpdateNotesNextLast, false},
-    CommandRow{ID_HELP_VIEWER, "&Help With Vobix! Viewer", "", "", -1, "F1", Menu::kHelp, false, false, kNoKeys,
-                kHelpKeys, &F::OnHelpViewer, nullptr, false},
-    CommandRow{ID_APP_ABOUT, "&About Vobix! Viewer...", "", "", -1, "", Menu::kHelp, false, false, kNoKeys,
-                kNoKeys, &F::OnAppAbout, nullptr, false},
+    CommandRow{.id = ID_FILE_OPEN,
+               .menuText = "&Open...",
+               .prompt = "Open a note file",
+               .tooltip = "Open",
+               .keyHint = "Ctrl+O",
+               .menu = Menu::kFile,
+               .enabledKeys = kOpenKeys,
+               .handler = &F::OnFileOpen,
+               .mouse = "Drop a note file on the window",
+               .recentFilesAfter = true},
+    CommandRow{.id = ID_FILE_SAVEBITMAP,
+               .menuText = "&Save As...",
+               .prompt = "Save the current note to a file as a bitmap",
+               .tooltip = "Save to file",
+               .builtInImage = 0,
+               .keyHint = "Ctrl+S",
+               .menu = Menu::kFile,
+               .enabledKeys = kSaveKeys,
+               .handler = &F::OnFileSaveBitmap,
+               .update = &F::OnUpdateNoteCommands},
+    CommandRow{.id = ID_FILE_EXPORT_ALL,
+               .menuText = "&Export All Notes...",
+               .prompt = "Write the bitmap of every note into a folder, as BMP or PNG files",
+               .tooltip = "Export all notes",
+               .menu = Menu::kFile,
+               .handler = &F::OnFileExportAll,
+               .update = &F::OnUpdateExportAll},
+    CommandRow{.id = ID_FILE_PRINT,
+               .menuText = "&Print",
+               .prompt = "Print the current note",
+               .tooltip = "Print",
+               .builtInImage = 1,
+               .keyHint = "Ctrl+P",
+               .menu = Menu::kFile,
+               .enabledKeys = kPrintKeys,
+               .handler = &F::OnFilePrint,
+               .update = &F::OnUpdateNoteCommands},
+    CommandRow{.id = ID_APP_EXIT,
+               .menuText = "E&xit",
+               .prompt = "Quit the application; prompts to save documents",
+               .tooltip = "Exit",
+               .keyHint = "Ctrl+Q",
+               .menu = Menu::kFile,
+               .enabledKeys = kExitKeys,
+               .handler = &F::OnAppExit},
+    CommandRow{.id = ID_EDIT_COPY,
+               .menuText = "&Copy\tCtrl+C",
+               .prompt = "Copy the current note and put it on the Clipboard",
+               .tooltip = "Copy",
+               .builtInImage = 2,
+               .menu = Menu::kEdit,
+               .menuSeparatorBefore = true,
+               .toolbarSeparatorBefore = true,
+               .keys = kCopyKeys,
+               .handler = &F::OnEditCopy,
+               .update = &F::OnUpdateNoteCommands},
+    CommandRow{.id = ID_VIEW_TOOLBAR,
+               .menuText = "&Toolbar",
+               .prompt = "Show or hide the toolbar",
+               .tooltip = "Toggle ToolBar",
+               .menu = Menu::kView,
+               .handler = &F::OnViewToolbar,
+               .update = &F::OnUpdateViewToolbar,
+               .checkable = true},
+    CommandRow{.id = ID_VIEW_STATUS_BAR,
+               .menuText = "&Status Bar",
+               .prompt = "Show or hide the status bar",
+               .tooltip = "Toggle StatusBar",
+               .menu = Menu::kView,
+               .handler = &F::OnViewStatusBar,
+               .update = &F::OnUpdateViewStatusBar,
+               .checkable = true},
+    CommandRow{.id = ID_VIEW_OVERVIEW,
+               .menuText = "&Overview",
+               .prompt = "Show every note at once; choose one to view it",
+               .tooltip = "Overview",
+               .builtInImage = 7,
+               .keyHint = "G",
+               .menu = Menu::kView,
+               .menuSeparatorBefore = true,
+               .toolbarSeparatorBefore = true,
+               .keys = kOverviewKeys,
+               .handler = &F::OnViewOverview,
+               .update = &F::OnUpdateViewOverview,
+               .checkable = true},
+    CommandRow{.id = ID_NOTES_FIRST,
+               .menuText = "&First\t",
+               .prompt = "Go to first note",
+               .tooltip = "First",
+               .builtInImage = 3,
+               .keyHint = "Home",
+               .menu = Menu::kNotes,
+               .toolbarSeparatorBefore = true,
+               .keys = kFirstKeys,
+               .handler = &F::OnNotesFirst,
+               .update = &F::OnUpdateNotesFirstPrev},
+    CommandRow{.id = ID_NOTES_PREV,
+               .menuText = "&Prev",
+               .prompt = "Go to previous note",
+               .tooltip = "Prev",
+               .builtInImage = 4,
+               .keyHint = "Left",
+               .menu = Menu::kNotes,
+               .keys = kPrevKeys,
+               .enabledKeys = kPrevEnabledKeys,
+               .handler = &F::OnNotesPrev,
+               .update = &F::OnUpdateNotesFirstPrev,
+               .mouse = "Roll the wheel up"},
+    CommandRow{.id = ID_NOTES_NEXT,
+               .menuText = "&Next",
+               .prompt = "Go to next note",
+               .tooltip = "Next",
+               .builtInImage = 5,
+               .keyHint = "Right",
+               .menu = Menu::kNotes,
+               .keys = kNextKeys,
+               .enabledKeys = kNextEnabledKeys,
+               .handler = &F::OnNotesNext,
+               .update = &F::OnUpdateNotesNextLast,
+               .mouse = "Roll the wheel down"},
+    CommandRow{.id = ID_NOTES_LAST,
+               .menuText = "&Last",
+               .prompt = "Go to last note",
+               .tooltip = "Last",
+               .builtInImage = 6,
+               .keyHint = "End",
+               .menu = Menu::kNotes,
+               .keys = kLastKeys,
+               .handler = &F::OnNotesLast,
+               .update = &F::OnUpdateNotesNextLast},
+    CommandRow{.id = ID_HELP_VIEWER,
+               .menuText = "&Help With Vobix! Viewer",
+               .keyHint = "F1",
+               .menu = Menu::kHelp,
+               .enabledKeys = kHelpKeys,
+               .handler = &F::OnHelpViewer},
+    CommandRow{.id = ID_HELP_KEYS,
+               .menuText = "&Keys and Mouse",
+               .menu = Menu::kHelp,
+               .handler = &F::OnHelpKeys},
+    CommandRow{.id = ID_APP_ABOUT,
+               .menuText = "&About Vobix! Viewer...",
+               .menu = Menu::kHelp,
+               .handler = &F::OnAppAbout},
 };
 
 constexpr std::array kMenuTitles = {"&File", "&Edit", "&View", "&Notes", "&Help"};
@@ -75,6 +191,38 @@ std::string MenuItemText(const CommandRow& command) {
     text.erase(tab);
   }
   return text + '\t' + command.keyHint;
+}
+
+namespace {
+
+// The item's name as a person reads it: no mnemonic marks, no key hint.
+std::string CommandName(const CommandRow& command) {
+  std::string name;
+  for (const char* c = command.menuText; *c != '\0' && *c != '\t'; ++c) {
+    if (*c == '&' && c[1] != '&') continue;
+    name += *c;
+  }
+  return name;
+}
+
+void AppendKeys(std::span<const char* const> keys, std::string* out) {
+  for (const char* key : keys) {
+    if (!out->empty()) *out += ", ";
+    *out += key;
+  }
+}
+
+}  // namespace
+
+std::vector<KeysLine> KeysAndMouseLines() {
+  std::vector<KeysLine> lines;
+  for (const CommandRow& command : CommandTable()) {
+    KeysLine line{CommandName(command), {}, command.mouse};
+    AppendKeys(command.keys, &line.keys);
+    AppendKeys(command.enabledKeys, &line.keys);
+    if (!line.keys.empty() || !line.mouse.empty()) lines.push_back(std::move(line));
+  }
+  return lines;
 }
 
 }  // namespace vobix

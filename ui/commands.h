@@ -2,6 +2,7 @@
 
 #include <span>
 #include <string>
+#include <vector>
 
 #include <QString>
 
@@ -29,31 +30,50 @@ struct CCmdUI {
 // The menus of the menu bar, in their order.
 enum class Menu { kFile, kEdit, kView, kNotes, kHelp };
 
+// One command. Rows name their fields (designated initialisers, which must
+// come in this order), and a field left out takes the default here.
 struct CommandRow {
-  int id;
-  const char* menuText;  // with its mnemonic; "\t" starts the key hint
-  const char* prompt;    // status-bar prompt, "" for none
-  const char* tooltip;   // toolbar tooltip, "" for none
-  int builtInImage;      // index into the toolbar strip, -1 for no button
+  int id = 0;
+  const char* menuText = "";  // with its mnemonic; "\t" starts the key hint
+  const char* prompt = "";    // status-bar prompt, "" for none
+  const char* tooltip = "";   // toolbar tooltip, "" for none
+  int builtInImage = -1;      // index into the toolbar strip, -1 for no button
   // The key shown beside the menu item when its text names none; "" for none.
-  const char* keyHint;
-  Menu menu;
+  const char* keyHint = "";
+  Menu menu = Menu::kFile;
   // A separator stands before the item in its menu, or before the button on
   // the toolbar.
-  bool menuSeparatorBefore;
-  bool toolbarSeparatorBefore;
+  bool menuSeparatorBefore = false;
+  bool toolbarSeparatorBefore = false;
   // Keys that reach the handler whatever the enabling says; the handler
   // checks its own preconditions.
-  std::span<const char* const> keys;
+  std::span<const char* const> keys = {};
   // Keys beside those, as desktop programs have them: like the menu item they
   // act only while the command is enabled.
-  std::span<const char* const> enabledKeys;
-  void (CMainFrame::*handler)();
+  std::span<const char* const> enabledKeys = {};
+  void (CMainFrame::*handler)() = nullptr;
   // Enables (and checks) the command; null for one that is always enabled.
-  void (CMainFrame::*update)(CCmdUI&) const;
+  void (CMainFrame::*update)(CCmdUI&) const = nullptr;
   // A menu item with a check mark.
-  bool checkable;
+  bool checkable = false;
+  // What the mouse does to reach the command, for Help > Keys and Mouse; ""
+  // for nothing.
+  const char* mouse = "";
+  // The File > Open Recent submenu follows the item in its menu.
+  bool recentFilesAfter = false;
 };
+
+// One line of Help > Keys and Mouse: the command's name as its menu item
+// gives it, the keys that reach it and what the mouse does.
+struct KeysLine {
+  std::string command;
+  std::string keys;  // ", " between two
+  std::string mouse;
+};
+
+// The lines of Help > Keys and Mouse, in the order of the table: every
+// command that a key or the mouse reaches.
+[[nodiscard]] std::vector<KeysLine> KeysAndMouseLines();
 
 // The menu item's text: the menu text with the key hint after its tab.
 [[nodiscard]] std::string MenuItemText(const CommandRow& command);

@@ -39,7 +39,6 @@ class IdleDriver final : public QObject {
 
   [[nodiscard]] const QFileSystemWatcher& watcher() const { return m_watcher; }
   [[nodiscard]] const QTimer& lookout() const { return m_lookout; }
-  [[nodiscard]] const QTimer& settleWake() const { return m_settleWake; }
   // The viewer's lookout period.
   static constexpr int kLookoutMs = 2000;
 

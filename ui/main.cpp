@@ -57,15 +57,16 @@ void ApplySettleOverride(vobix::CVobixViewerApp& app) {
 }
 
 // --check-setup: the viewer's own discovery, users and loads over the same
-// settings file, library and users file, described on standard output.
-int CheckSetup() {
+// settings file, library and users file, described on standard output; with
+// a note file, that file as the viewer would show it.
+int CheckSetup(const std::string& noteFile) {
   const std::vector<std::string> candidates = vobix::RegFileRegistry::DefaultCandidates();
   vobix::RegFileRegistry registry(candidates);
   const std::unique_ptr<vobix::LibraryLoader> libraries = vobix::MakeSystemLibraryLoader();
   const bool named = !qEnvironmentVariableIsEmpty("VOBIX_REGISTRY_FILE");
   std::string report;
   const int status =
-      vobix::CheckSetup(vobix::SetupCheckPlatform{registry, candidates, named, *libraries}, &report);
+      vobix::CheckSetup(vobix::SetupCheckPlatform{registry, candidates, named, *libraries}, &report, noteFile);
   std::fputs(report.c_str(), stdout);
   return std::fflush(stdout) == 0 ? status : 1;
 }
@@ -84,7 +85,7 @@ std::optional<int> RunWithoutWindow(const vobix::CommandLine& line) {
       std::fputs(vobix::UsageErrorText(kProgram, line).c_str(), stderr);
       return vobix::kExitUsage;
     case vobix::CommandAction::kCheckSetup:
-      return CheckSetup();
+      return CheckSetup(NoteFileArgument(line));
     case vobix::CommandAction::kRun:
       break;
   }

@@ -1,6 +1,10 @@
 #include "ui/main_frame.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileDialog>
 #include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -12,6 +16,7 @@
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QResizeEvent>
 #include <QShortcut>
@@ -22,10 +27,15 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include <filesystem>
+#include <system_error>
+
 #include "app/vobix_viewer_app.h"
 #include "ui/about_dlg.h"
+#include "ui/commands.h"
 #include "ui/help_dlg.h"
 #include "ui/icons.h"
+#include "ui/keys_dlg.h"
 #include "ui/note_export.h"
 #include "ui/note_print.h"
 #include "ui/note_view.h"
@@ -78,6 +88,7 @@ bool CMainFrame::LoadFrame() {
   m_bApplyingSize = true;
   resize(m_app.WindowWidth(), m_app.WindowHeight());
   m_bApplyingSize = false;
+  RememberNamedFile();
   UpdateCommandStates();
   return m_wndView != nullptr && m_wndToolBar != nullptr && m_notePane != nullptr;
 }
@@ -108,6 +119,12 @@ void CMainFrame::CreateMenus() {
       if (static_cast<std::size_t>(command.menu) != m) continue;
       if (command.menuSeparatorBefore) menu->addSeparator();
       menu->addAction(action(command.id));
+      if (command.recentFilesAfter) {
+        m_recentMenu = menu->addMenu(QStringLiteral("Open &Recent"));
+        m_recentMenu->setObjectName(QStringLiteral("recentMenu"));
+        connect(m_recentMenu, &QMenu::aboutToShow, this, &CMainFrame::FillRecentMenu);
+        FillRecentMenu();
+      }
     }
     // Menus show the state of the moment they drop down.
     connect(menu, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandStates);
@@ -189,7 +206,10 @@ void CMainFrame::CreateStatusBar() {
   bar->setSizeGripEnabled(true);
   m_messagePane = new QLabel(QString::fromUtf8(kIdleMessage), bar);
   m_messagePane->setObjectName(QStringLiteral("messagePane"));
-  m_messagePane->setMinimumWidth(kMessagePaneWidth);
+  // The message pane takes what the note pane leaves, down to nothing: the
+  // note pane's text is always shown whole.
+  m_messagePane->setMinimumWidth(0);
+  m_messagePane->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   bar->addWidget(m_messagePane, 1);
   m_notePane = new QLabel(bar);
   m_notePane->setObjectName(QStringLiteral("notePane"));
@@ -198,9 +218,9 @@ void CMainFrame::CreateStatusBar() {
   // At least as wide as the pane's template text (" Note 0 Of 0 "), and
   // wider when the text it shows needs it ("Note 10 Of 12" and up): the label asks for its text's
   // width, and the bar gives it that whenever the window has room.
-  const int textWidth = m_notePane->fontMetrics().horizontalAdvance(QString::fromUtf8(kNotePaneTemplate));
-  m_notePane->setMinimumWidth(textWidth + 2 * m_notePane->frameWidth() + 2 * m_notePane->margin() + 2);
+  m_notePane->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
   bar->addPermanentWidget(m_notePane);
+  FitNotePane();
 }
 
 void CMainFrame::CreateAccelerators() {
@@ -253,8 +273,13 @@ QAction* CMainFrame::action(int id) const {
 }
 
 void CMainFrame::OnCommand(int id) {
+  // An export holds the notes it writes: nothing may change them meanwhile.
+  if (m_exporting) return;
   const auto it = m_commands.find(id);
   if (it != m_commands.end()) (this->*(it->second.row->handler))();
+  // A dialog the command opened has closed: without a window manager
+  // nothing hands the focus back, and the keys would go nowhere.
+  if (isVisible() && QApplication::activeWindow() == nullptr) activateWindow();
   UpdateCommandStates();
 }
 
@@ -297,7 +322,7 @@ void CMainFrame::dragEnterEvent(QDragEnterEvent* event) { AcceptFileDrop(event);
 void CMainFrame::dragMoveEvent(QDragMoveEvent* event) { AcceptFileDrop(event); }
 
 void CMainFrame::dropEvent(QDropEvent* event) {
-  if (!AcceptFileDrop(event)) return;
+  if (m_exporting || !AcceptFileDrop(event)) return;
   const std::optional<QString> file = DroppedFile(event->mimeData());
   // Opened once the drop has ended: a message box inside the drop would hold
   // the program the file came from until it is closed.
@@ -305,14 +330,76 @@ void CMainFrame::dropEvent(QDropEvent* event) {
   QMetaObject::invokeMethod(this, [this, path] { OpenNoteFile(path); }, Qt::QueuedConnection);
 }
 
+namespace {
+
+// The path as the list keeps it: absolute, its bytes otherwise as given.
+std::string AbsolutePath(const std::string& path) {
+  if (path.empty() || path.front() == '/') return path;
+  return QFile::encodeName(QDir::currentPath()).toStdString() + "/" + path;
+}
+
+// Nothing at all at the path (not even a dangling link).
+bool IsGone(const std::string& path) {
+  std::error_code error;
+  const auto status = std::filesystem::symlink_status(path, error);
+  return status.type() == std::filesystem::file_type::not_found;
+}
+
+}  // namespace
+
 void CMainFrame::OpenNoteFile(const std::string& path) {
-  m_app.ShowNoteFile(path);
-  // The file stands on its own: the user list no longer says what is shown.
-  if (m_wndDlgBar != nullptr) m_wndDlgBar->hide();
+  if (m_exporting) return;
+  const std::string absolute = AbsolutePath(path);
+  const CVobixViewerApp::ChosenFile outcome = m_app.ShowChosenFile(absolute);
+  if (outcome == CVobixViewerApp::ChosenFile::kShown) {
+    // The file stands on its own: the user list no longer says what is shown.
+    if (m_wndDlgBar != nullptr) m_wndDlgBar->hide();
+    m_recent.Add(absolute);
+  } else if (IsGone(absolute)) {
+    m_recent.Remove(absolute);
+  }
+  FillRecentMenu();
   UpdateTitle();
   FollowMark();
   RepaintNow();
   UpdateCommandStates();
+}
+
+void CMainFrame::RememberNamedFile() {
+  if (!m_app.IsOpenedDirectly() || m_app.NoteCount() == 0) return;
+  m_recent.Add(AbsolutePath(m_app.GetCurrentFile()));
+  FillRecentMenu();
+}
+
+void CMainFrame::FillRecentMenu() {
+  if (m_recentMenu == nullptr) return;
+  m_recentMenu->clear();
+  const std::vector<std::string>& paths = m_recent.Paths();
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    QAction* item = m_recentMenu->addAction(RecentFiles::ItemText(i, paths[i]));
+    connect(item, &QAction::triggered, this, [this, i] { OnFileOpenRecent(i); });
+  }
+  m_recentMenu->setEnabled(!paths.empty());
+}
+
+void CMainFrame::OnFileOpenRecent(std::size_t index) {
+  if (index >= m_recent.Paths().size()) return;
+  // A copy: opening reorders the list.
+  const std::string path = m_recent.Paths()[index];
+  OpenNoteFile(path);
+}
+
+void CMainFrame::OnFileOpen() {
+  QString folder = QDir::homePath();
+  if (!m_app.GetCurrentFile().empty()) {
+    const QFileInfo current(QFile::decodeName(QByteArray::fromStdString(m_app.GetCurrentFile())));
+    if (current.dir().exists()) folder = current.absolutePath();
+  }
+  // Every file is offered: note files carry no fixed extension.
+  const QString chosen = QFileDialog::getOpenFileName(this, QStringLiteral("Open Note File"), folder,
+                                                      QStringLiteral("All files (*)"));
+  if (chosen.isEmpty()) return;
+  OpenNoteFile(QFile::encodeName(chosen).toStdString());
 }
 
 void CMainFrame::RepaintNow() {
@@ -320,9 +407,11 @@ void CMainFrame::RepaintNow() {
     // A reload keeps the scroll position where it still exists.
     m_overview->NotesChanged();
     m_overview->viewport()->repaint();
-    return;
+  } else if (m_wndView != nullptr) {
+    m_wndView->repaint();
   }
-  if (m_wndView != nullptr) m_wndView->repaint();
+  // The pane too: while a message box is open, no idle update runs.
+  UpdateCommandStates();
 }
 
 bool CMainFrame::OverviewShown() const { return m_overview != nullptr && !m_overview->isHidden(); }
@@ -365,7 +454,7 @@ void CMainFrame::OnUpdateIndicatorNote(CCmdUI& cmdUI) const {
 }
 
 void CMainFrame::OnSelChangeUser() {
-  if (m_userCombo == nullptr) return;
+  if (m_userCombo == nullptr || m_exporting) return;
   const int position = m_userCombo->currentIndex();
   if (position < 0) return;
   bool ok = false;
@@ -398,6 +487,60 @@ void CMainFrame::OnFilePrint() {
 void CMainFrame::OnHelpViewer() {
   CHelpDlg dialog(LoadWebAddresses().hotSyncDownload, this);
   dialog.exec();
+}
+
+void CMainFrame::OnHelpKeys() {
+  CKeysDlg dialog(this);
+  dialog.exec();
+}
+
+void CMainFrame::OnUpdateExportAll(CCmdUI& cmdUI) const { cmdUI.Enable(m_app.NoteCount() > 0); }
+
+void CMainFrame::OnFileExportAll() {
+  if (m_app.NoteCount() == 0) return;
+  CExportAllDlg dialog(m_lastExport, this);
+  if (dialog.exec() != QDialog::Accepted) return;
+  const ExportAllChoice choice = dialog.Choice();
+  if (choice.folder.empty()) return;
+  m_lastExport = choice;
+  const ExportAllOutcome outcome = ExportAllNotes(choice);
+  if (m_closeAfterExport) {
+    close();
+    return;
+  }
+  const bool failed = outcome.tally.failed > 0 || !outcome.firstFailure.empty();
+  QMessageBox box(failed ? QMessageBox::Warning : QMessageBox::Information, QString::fromUtf8(kAppTitle),
+                  QString::fromStdString(ExportAllSummary(outcome)), QMessageBox::Ok, this);
+  box.setTextFormat(Qt::PlainText);
+  box.exec();
+}
+
+ExportAllOutcome CMainFrame::ExportAllNotes(const ExportAllChoice& choice,
+                                            const std::function<void(ExportAllRun&)>& prepare) {
+  ExportAllRun run(m_app.Notes(),
+                   ExportJobOptions{.outputFolder = choice.folder, .format = choice.format, .scale = choice.scale},
+                   this);
+  if (prepare) prepare(run);
+  m_exporting = true;
+  m_run = &run;
+  const ExportAllOutcome outcome = run.Exec();
+  m_run = nullptr;
+  m_exporting = false;
+  RepaintNow();
+  UpdateCommandStates();
+  return outcome;
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+  // Closing during an export stops it between two files; the window closes
+  // once it has stopped.
+  if (m_exporting) {
+    m_closeAfterExport = true;
+    event->ignore();
+    if (m_run != nullptr) m_run->Cancel();
+    return;
+  }
+  QMainWindow::closeEvent(event);
 }
 
 void CMainFrame::OnAppAbout() {
@@ -459,8 +602,20 @@ void CMainFrame::UpdateCommandStates() {
   if (m_notePane != nullptr) {
     CCmdUI pane;
     OnUpdateIndicatorNote(pane);
-    if (m_notePane->text() != pane.text) m_notePane->setText(pane.text);
+    if (m_notePane->text() != pane.text) {
+      m_notePane->setText(pane.text);
+      FitNotePane();
+    }
   }
+}
+
+void CMainFrame::FitNotePane() {
+  // At least as wide as the pane's template text (" Note 0 Of 0 "), and as
+  // wide as the text it shows: the bar gives the message pane only the rest.
+  const QFontMetrics metrics = m_notePane->fontMetrics();
+  const int text = std::max(metrics.horizontalAdvance(QString::fromUtf8(kNotePaneTemplate)),
+                            metrics.horizontalAdvance(m_notePane->text()));
+  m_notePane->setFixedWidth(text + 2 * m_notePane->frameWidth() + 2 * m_notePane->margin() + 2);
 }
 
 // --- Size --------------------------------------------------------------------

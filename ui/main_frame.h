@@ -3,18 +3,23 @@
 #include <QMainWindow>
 #include <QString>
 
+#include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "app/main_window.h"
 #include "app/vobix_viewer_app.h"
-#include "ui/commands.h"
+#include "ui/export_all.h"
+#include "ui/recent_files.h"
 
 class QAction;
+class QCloseEvent;
 class QComboBox;
 class QFrame;
 class QLabel;
+class QMenu;
 class QMimeData;
 class QRect;
 class QSize;
@@ -24,6 +29,8 @@ namespace vobix {
 
 class CNoteView;
 class COverviewView;
+struct CCmdUI;
+struct CommandRow;
 
 // The viewer's only top-level window: menu, toolbar, the user bar when two or
 // more handheld users are set up, the note view and the status bar. Every
@@ -35,7 +42,6 @@ class CMainFrame final : public QMainWindow, public MainWindow {
   // The drag minimum of the window, in pixels.
   static constexpr int kMinDragWidth = 340;
   static constexpr int kMinDragHeight = 344;
-  static constexpr int kMessagePaneWidth = 200;
 
   explicit CMainFrame(CVobixViewerApp& app);
   ~CMainFrame() override;
@@ -62,9 +68,23 @@ class CMainFrame final : public QMainWindow, public MainWindow {
   void OnViewWheel(int angleDelta);
   static constexpr int kWheelNotch = 120;
 
-  // Shows the notes of a note file the user named (dropped on the window):
-  // no user list from then on, the title names the file, and it is watched.
+  // Shows the notes of a note file the user chose (File > Open, Open Recent,
+  // a drop): no user list from then on, the title names the file, it is
+  // watched and heads the recent files. A file that does not open or holds no
+  // notes is said, and the notes on show stay; a recent file that is gone
+  // leaves the list.
   void OpenNoteFile(const std::string& path);
+  // The recent files, and the path at `index` of the list opened as its
+  // Open Recent item does.
+  [[nodiscard]] RecentFiles& recentFiles() { return m_recent; }
+  void OnFileOpenRecent(std::size_t index);
+  [[nodiscard]] QMenu* recentMenu() const { return m_recentMenu; }
+  // Export All Notes with a choice made already: the job, its progress
+  // dialog and the closing message. `run` may adjust the run (tests).
+  ExportAllOutcome ExportAllNotes(const ExportAllChoice& choice,
+                                  const std::function<void(ExportAllRun&)>& prepare = {});
+  // Whether an export is running: the window then takes no command.
+  [[nodiscard]] bool IsExporting() const { return m_exporting; }
   // The first local file a drag carries, if any.
   [[nodiscard]] static std::optional<QString> DroppedFile(const QMimeData* data);
 
@@ -89,6 +109,10 @@ class CMainFrame final : public QMainWindow, public MainWindow {
   void OnSelChangeUser();
 
   // Commands on the current note and the dialogs.
+  void OnFileOpen();
+  void OnFileExportAll();
+  void OnUpdateExportAll(CCmdUI& cmdUI) const;
+  void OnHelpKeys();
   void OnFileSaveBitmap();
   void OnEditCopy();
   void OnFilePrint();
@@ -124,6 +148,7 @@ class CMainFrame final : public QMainWindow, public MainWindow {
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
   // Accepts a drag that carries a local file, as a copy or a link.
   static bool AcceptFileDrop(QDropEvent* event);
 
@@ -148,6 +173,12 @@ class CMainFrame final : public QMainWindow, public MainWindow {
   void CreateAccelerators();
   // "Vobix! Viewer", with " - " and the file's name for a file the user named.
   void UpdateTitle();
+  // File > Open Recent's items, from the recent files.
+  void FillRecentMenu();
+  // The note pane as wide as its text.
+  void FitNotePane();
+  // A note file named on the command line and shown heads the recent files.
+  void RememberNamedFile();
 
   CVobixViewerApp& m_app;
   QToolBar* m_wndToolBar = nullptr;
@@ -159,6 +190,12 @@ class CMainFrame final : public QMainWindow, public MainWindow {
   CNoteView* m_wndView = nullptr;
   COverviewView* m_overview = nullptr;  // shown in the view's place
   std::map<int, Command> m_commands;
+  QMenu* m_recentMenu = nullptr;
+  RecentFiles m_recent;
+  ExportAllChoice m_lastExport;
+  bool m_exporting = false;
+  ExportAllRun* m_run = nullptr;  // the export running, if any
+  bool m_closeAfterExport = false;
   bool m_bApplyingSize = false;
   int m_wheelRest = 0;  // wheel turn not yet made into a step
 };

@@ -1,5 +1,6 @@
 #include "ui/message_box_sink.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QScreen>
@@ -49,6 +50,11 @@ void MessageBoxSink::Show(std::string_view text) {
                         QMessageBox::Ok, m_parent.data());
   box.setTextFormat(Qt::PlainText);
   box.exec();
+  // Without a window manager nothing hands the focus back to the window the
+  // box stood over, and its keys would go nowhere.
+  if (m_parent != nullptr && m_parent->isVisible() && QApplication::activeWindow() == nullptr) {
+    m_parent->window()->activateWindow();
+  }
 }
 
 }  // namespace vobix

@@ -15,6 +15,7 @@
 #include "app/outcome_messages.h"
 #include "bitmap/vobix_bitmap.h"
 #include "notedb/vobix_note.h"
+#include "platform/careful_save.h"
 #include "platform/message_sink.h"
 
 namespace vobix {
@@ -22,6 +23,8 @@ namespace vobix {
 namespace {
 
 constexpr char kBadExtension[] = "File not saved, bad file extension";
+constexpr char kCannotCreatePng[] = "Failed to create file for png write";
+constexpr char kCannotWritePng[] = "Failed to write png file";
 constexpr char kCannotOpenClipboard[] = "Cannot open the Clipboard";
 constexpr char kCannotEmptyClipboard[] = "Cannot empty the Clipboard";
 constexpr char kCannotSetClipboard[] = "Unable to set Clipboard data";
@@ -65,21 +68,27 @@ std::string DefaultBitmapFileName(int noteIndex) {
   return "Vobix!_" + std::to_string(static_cast<long long>(noteIndex) + 1) + ".bmp";
 }
 
+namespace {
+
+bool SameLetters(std::string_view a, std::string_view lower) {
+  if (a.size() != lower.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) != lower[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool HasOtherExtension(std::string_view path) {
   const std::optional<std::string_view> extension = Extension(path);
-  if (!extension) {
-    return false;
-  }
-  constexpr std::string_view kBmp = "bmp";
-  if (extension->size() != kBmp.size()) {
-    return true;
-  }
-  for (std::size_t i = 0; i < kBmp.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>((*extension)[i])) != kBmp[i]) {
-      return true;
-    }
-  }
-  return false;
+  return extension && !SameLetters(*extension, "bmp") && !SameLetters(*extension, "png");
+}
+
+ExportFormat SaveFormatOf(std::string_view path, ExportFormat chosen) {
+  const std::optional<std::string_view> extension = Extension(path);
+  if (!extension) return chosen;
+  return SameLetters(*extension, "png") ? ExportFormat::kPng : ExportFormat::kBmp;
 }
 
 const CVobixBitmap* CurrentNoteBitmap(const CVobixNote* note) {
@@ -94,24 +103,52 @@ const CVobixBitmap* CurrentNoteBitmap(const CVobixNote* note) {
 }
 
 std::optional<std::string> QtSaveFileDialog::AskSavePath(const std::string& defaultName) {
-  ExistingFolderFileDialog dialog(parent_, QString(), QString(),
-                                  QStringLiteral("Bitmaps (*.bmp)"));
+  const QString bmpFilter = QString::fromLatin1(kBmpFilter);
+  const QString pngFilter = QString::fromLatin1(kPngFilter);
+  ExistingFolderFileDialog dialog(parent_, QString(), QString(), bmpFilter + QStringLiteral(";;") + pngFilter);
   // Qt's own dialog on every desktop, so that the suffix, the overwrite
   // question and the folder check behave the same everywhere.
   dialog.setOption(QFileDialog::DontUseNativeDialog, true);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setDefaultSuffix(QStringLiteral("bmp"));
+  // A name typed without an extension takes the chosen filter's.
+  QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, pngFilter](const QString& filter) {
+    dialog.setDefaultSuffix(filter == pngFilter ? QStringLiteral("png") : QStringLiteral("bmp"));
+  });
   dialog.selectFile(QString::fromStdString(defaultName));
   if (dialog.exec() != QDialog::Accepted) {
     return std::nullopt;
   }
+  chosen_ = dialog.selectedNameFilter() == pngFilter ? ExportFormat::kPng : ExportFormat::kBmp;
   const QStringList files = dialog.selectedFiles();
   if (files.isEmpty() || files.first().isEmpty()) {
     return std::nullopt;
   }
   return QFile::encodeName(files.first()).toStdString();
 }
+
+namespace {
+
+// Writes the PNG file vobix-export --format png writes for the bitmap, as a
+// careful editor saves; failures are said.
+void WritePng(const CVobixBitmap& bitmap, const std::string& path, MessageSink& messages) {
+  std::vector<std::uint8_t> png;
+  std::string error;
+  if (!bitmap.ExportFileBytes(ExportFormat::kPng, 1, &png, &error)) {
+    messages.Show(kCannotWritePng);
+    return;
+  }
+  const std::span<const std::uint8_t> parts[] = {png};
+  const SaveResult result = SaveFileCarefully(path, parts, SaveDurability::kFlushToDisk);
+  if (result.status == SaveResult::Status::kCannotCreate) {
+    messages.Show(kCannotCreatePng);
+  } else if (result.status != SaveResult::Status::kSaved) {
+    messages.Show(kCannotWritePng);
+  }
+}
+
+}  // namespace
 
 void SaveCurrentNoteBitmap(const CVobixNote* note, int noteIndex, SaveFileDialog& dialog,
                            MessageSink& messages) {
@@ -130,10 +167,15 @@ void SaveCurrentNoteBitmap(const CVobixNote* note, int noteIndex, SaveFileDialog
     messages.Show(kBadExtension);
     return;
   }
-  // A name typed without an extension gets the default one, as the dialog
-  // itself does.
+  // The extension typed decides the format; a name typed without one gets
+  // the chosen filter's, as the dialog itself does.
+  const ExportFormat format = SaveFormatOf(*path, dialog.ChosenFormat());
   if (!Extension(*path)) {
-    *path += ".bmp";
+    *path += format == ExportFormat::kPng ? ".png" : ".bmp";
+  }
+  if (format == ExportFormat::kPng) {
+    WritePng(*bitmap, *path, messages);
+    return;
   }
   // A failed save is shown; nothing more is done about it.
   ShowBmpWriteMessages(bitmap->WriteBmp(*path), messages);

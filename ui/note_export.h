@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "bitmap/export_image.h"
+
 // File > Save As... and Edit > Copy: the current note's first bitmap leaves
 // the viewer unchanged, as a .bmp file or on the clipboard. The dialog and the
 // clipboard sit behind small interfaces so that the command logic runs
@@ -23,8 +25,12 @@ class MessageSink;
 [[nodiscard]] std::string DefaultBitmapFileName(int noteIndex);
 
 // True when the file name at the end of path carries an extension and it is
-// not "bmp" in any mix of case.
+// neither "bmp" nor "png", in any mix of case.
 [[nodiscard]] bool HasOtherExtension(std::string_view path);
+
+// The format a saved file's name asks for: its extension when it has one
+// ("bmp" or "png" in any mix of case), else `chosen`, the dialog's filter.
+[[nodiscard]] ExportFormat SaveFormatOf(std::string_view path, ExportFormat chosen);
 
 // The first bitmap element of the note on show, or null when there is no note
 // on show (note is null) or it holds no bitmap.
@@ -38,24 +44,33 @@ class SaveFileDialog {
   // Asks the user for the file to write, suggesting defaultName. Returns the
   // full path chosen, or nullopt when the user cancels.
   virtual std::optional<std::string> AskSavePath(const std::string& defaultName) = 0;
+  // The file type the user chose in the dialog, which decides the format of
+  // a name typed without an extension.
+  [[nodiscard]] virtual ExportFormat ChosenFormat() const { return ExportFormat::kBmp; }
 };
 
-// The save dialog: default suffix "bmp", the filter "Bitmaps (*.bmp)", a
-// question before an existing file is replaced, and only an existing folder
-// accepted.
+// The save dialog: the filters "Bitmaps (*.bmp)" and "PNG images (*.png)",
+// the default suffix that of the filter chosen, a question before an
+// existing file is replaced, and only an existing folder accepted.
 class QtSaveFileDialog final : public SaveFileDialog {
  public:
   explicit QtSaveFileDialog(QWidget* parent) : parent_(parent) {}
   std::optional<std::string> AskSavePath(const std::string& defaultName) override;
+  [[nodiscard]] ExportFormat ChosenFormat() const override { return chosen_; }
+
+  static constexpr char kBmpFilter[] = "Bitmaps (*.bmp)";
+  static constexpr char kPngFilter[] = "PNG images (*.png)";
 
  private:
   QWidget* parent_;
+  ExportFormat chosen_ = ExportFormat::kBmp;
 };
 
 // OnFileSaveBitmap: with a bitmap on the note on show (null for none), asks
-// for a file and writes the bitmap there; noteIndex, the note's place counted
-// from 0, names the suggested file. Silent when there is nothing to save or
-// the user cancels; a name with another extension is refused with a message.
+// for a file and writes the bitmap there, as a .bmp file or as the PNG file
+// vobix-export --format png writes; noteIndex, the note's place counted from
+// 0, names the suggested file. Silent when there is nothing to save or the
+// user cancels; a name with another extension is refused with a message.
 void SaveCurrentNoteBitmap(const CVobixNote* note, int noteIndex, SaveFileDialog& dialog,
                            MessageSink& messages);
 

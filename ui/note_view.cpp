@@ -30,6 +30,8 @@ QSize CNoteView::deviceClientSize() const {
 
 void CNoteView::paintEvent(QPaintEvent*) {
   m_lastFit.reset();
+  // The DIBs planned ahead of the drawing, held until it is done.
+  std::vector<HeldDib> held;
   QPainter painter(this);
   PainterDeviceContext dc(painter);
   // The erase, the ring and the bitmap in one sweep down the backing store.
@@ -42,34 +44,48 @@ void CNoteView::paintEvent(QPaintEvent*) {
       drawing ? FitNoteToClient(client.width(), client.height()) : std::nullopt;
   if (!fit) {
     dc.FillExcept(background, QRect());
+    if (!drawing) {
+      // The erase is written before the painter draws on top of it.
+      dc.Flush();
+      DrawOpenHint(painter);
+    }
     return;
   }
   CVobixNote& note = *shown;
   const int s = fit->scale;
-  dc.FillExcept(background, CoversDrawingArea(note, s) ? QRect(fit->x, fit->y, kNoteWidth * s, kNoteHeight * s)
-                                                       : QRect());
+  dc.FillExcept(background, CoversDrawingArea(dc, note, *fit, held)
+                                ? QRect(fit->x, fit->y, kNoteWidth * s, kNoteHeight * s)
+                                : QRect());
   note.Draw(dc, fit->x, fit->y, s);
   m_lastFit = fit;
 }
 
-bool CNoteView::CoversDrawingArea(const CVobixNote& note, int scale) {
-  const int destW = kNoteWidth * scale;
-  const int destH = kNoteHeight * scale;
+void CNoteView::DrawOpenHint(QPainter& painter) const {
+  // One line in the middle, in the colour of secondary text; cut short with
+  // an ellipsis where the view is narrower than the line.
+  const QString hint = QString::fromLatin1(kOpenHint);
+  const QRect area = rect().adjusted(4, 0, -4, 0);
+  painter.setPen(palette().color(QPalette::PlaceholderText));
+  painter.setFont(font());
+  painter.drawText(area, Qt::AlignCenter, fontMetrics().elidedText(hint, Qt::ElideRight, area.width()));
+}
+
+bool CNoteView::CoversDrawingArea(PainterDeviceContext& dc, const CVobixNote& note, const NoteFit& fit,
+                                  std::vector<HeldDib>& held) {
+  const int s = fit.scale;
+  const PixelRect area{0, 0, kNoteWidth * s, kNoteHeight * s};
   for (const auto& element : note.m_elements) {
     if (!element || !element->IsKindOf<CVobixBitmap>()) continue;
     const auto& bitmap = static_cast<const CVobixBitmap&>(*element);
     if (bitmap.m_width < kNoteWidth || bitmap.m_height < kNoteHeight) continue;
-    const HeldDib held = bitmap.Hold();
-    if (!held) continue;
-    // The same plan the drawing makes: every pixel of the area must come
-    // from the bitmap.
-    const auto plan = DibStretcher::Create(*held.info(), held.bits(), 0, 0, bitmap.m_width,
-                                           bitmap.m_height, scale * bitmap.m_width, scale * bitmap.m_height,
-                                           PixelRect{0, 0, destW, destH});
-    if (!plan || plan->hasHoles()) continue;
-    bool rows = true;
-    for (int dy = 0; rows && dy < destH; dy += plan->RowRun(dy)) rows = plan->SourceRow(dy) >= 0;
-    if (rows) return true;
+    HeldDib dib = bitmap.Hold();
+    if (!dib) continue;
+    // Planned as CVobixNote::Draw stretches it: every pixel of the area must
+    // come from the bitmap.
+    const DibStretcher* plan = dc.PlanStretch(fit.x, fit.y, s * bitmap.m_width, s * bitmap.m_height, 0, 0,
+                                              bitmap.m_width, bitmap.m_height, dib.bits(), *dib.info());
+    held.push_back(std::move(dib));
+    if (plan != nullptr && plan->Covers(area)) return true;
   }
   return false;
 }

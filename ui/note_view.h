@@ -2,19 +2,28 @@
 
 #include <QWidget>
 
-#include <optional>
+class QPainter;
 
+#include <optional>
+#include <vector>
+
+#include "bitmap/vobix_bitmap.h"
 #include "render/screen_fit.h"
 
 namespace vobix {
 
+// The line the view shows while no note is on show.
+inline constexpr char kOpenHint[] = "Open a note file with File > Open... or drop one here";
+
 class CVobixNote;
 class CVobixViewerApp;
+class PainterDeviceContext;
 
 // The child window that shows the current note: each paint picks the largest
 // scale at which the note fits the client area, in device pixels, and draws
-// the note centred. Blank when the note file was not found, when there is no
-// current note, or when the area is too small for scale 1.
+// the note centred. Blank when the area is too small for scale 1 for the
+// note on show; with no note on show, one line in the middle says how to
+// open a note file.
 class CNoteView final : public QWidget {
   Q_OBJECT
 
@@ -26,15 +35,20 @@ class CNoteView final : public QWidget {
   // What the last paint drew: the fit, or nullopt when it drew no note.
   [[nodiscard]] const std::optional<NoteFit>& lastFit() const { return m_lastFit; }
 
-  // True when some bitmap of the note, drawn at this scale, covers every
-  // pixel of the 160s x 124s drawing area (the background there need not be
-  // erased first).
-  [[nodiscard]] static bool CoversDrawingArea(const CVobixNote& note, int scale);
+  // True when some bitmap of the note, drawn at the fit, covers every pixel
+  // of the 160s x 124s drawing area (the background there need not be erased
+  // first). Each bitmap of the note that might is planned in `dc` as the
+  // note's drawing will stretch it, so that the drawing uses the same plan;
+  // its DIB is held in `held`, which must outlive the drawing.
+  [[nodiscard]] static bool CoversDrawingArea(PainterDeviceContext& dc, const CVobixNote& note,
+                                              const NoteFit& fit, std::vector<HeldDib>& held);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  void DrawOpenHint(QPainter& painter) const;
+
   CVobixViewerApp& m_app;
   std::optional<NoteFit> m_lastFit;
 };

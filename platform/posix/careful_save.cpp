@@ -8,7 +8,9 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <optional>
 #include <vector>
 
@@ -155,25 +157,24 @@ void FlushFolder(const std::string& path) {
   ::close(dir);
 }
 
-// Creates a new file with a unique name beside `path`, with the usual
-// permissions (0666 less the umask). Returns its descriptor, or -1.
-int CreateTempBeside(const std::string& path, std::string* tempPath) {
-  const std::string dir = FolderPrefix(path);
-  const std::string base = path.substr(dir.size());
-  if (base.empty()) return -1;
+// Creates a new file named `prefix`, eight random letters and `suffix`,
+// opened with `flags`, with `mode` less the umask. Returns its descriptor,
+// or -1.
+int CreateUnique(const std::string& prefix, const char* suffix, int flags, mode_t mode,
+                 std::string* made) {
   static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::uint8_t random[8];
     if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) return -1;
-    std::string name = dir + "." + base + ".";
+    std::string name = prefix;
     for (std::uint8_t r : random) name += kAlphabet[r % (sizeof kAlphabet - 1)];
-    name += ".tmp";
+    name += suffix;
     int fd;
     do {
-      fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      fd = ::open(name.c_str(), flags | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     } while (fd < 0 && errno == EINTR);
     if (fd >= 0) {
-      *tempPath = std::move(name);
+      *made = std::move(name);
       return fd;
     }
     if (errno != EEXIST) return -1;
@@ -181,25 +182,132 @@ int CreateTempBeside(const std::string& path, std::string* tempPath) {
   return -1;
 }
 
+// Creates a new file with a unique name beside `path`, with the usual
+// permissions (0666 less the umask). Returns its descriptor, or -1.
+int CreateTempBeside(const std::string& path, std::string* tempPath) {
+  const std::string dir = FolderPrefix(path);
+  const std::string base = path.substr(dir.size());
+  if (base.empty()) return -1;
+  return CreateUnique(dir + "." + base + ".", ".tmp", O_WRONLY, 0666, tempPath);
+}
+
+// Writes all `size` bytes at `data` into fd at `offset`; false when a write
+// fails.
+bool WriteAllAt(int fd, const std::uint8_t* data, std::size_t size, off_t offset) {
+  while (size > 0) {
+    const ssize_t n = ::pwrite(fd, data, size, offset);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    size -= static_cast<std::size_t>(n);
+    offset += n;
+  }
+  return true;
+}
+
+// Copies the first `size` bytes of `from` to the start of `to`.
+bool CopyBytes(int from, int to, off_t size) {
+  std::vector<std::uint8_t> buffer(std::size_t{1} << 16);
+  for (off_t at = 0; at < size;) {
+    const auto want = static_cast<std::size_t>(std::min<off_t>(size - at, static_cast<off_t>(buffer.size())));
+    const ssize_t n = ::pread(from, buffer.data(), want, at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0 || !WriteAllAt(to, buffer.data(), static_cast<std::size_t>(n), at)) return false;
+    at += n;
+  }
+  return true;
+}
+
+// The user's temporary folder: $TMPDIR when it is a full path, else /tmp.
+std::string TempFolder() {
+  const char* named = std::getenv("TMPDIR");
+  std::string folder = named != nullptr && named[0] == '/' ? named : "/tmp";
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return folder == "/" ? std::string() : folder;
+}
+
+// A copy of a file's old bytes in the user's temporary folder, made before
+// the file is rewritten in place and kept until the new bytes are written
+// and flushed, so that a failed write can put them back. A copy that could
+// not be put back stays where it is, for the user.
+class OldBytes {
+ public:
+  OldBytes() = default;
+  OldBytes(const OldBytes&) = delete;
+  OldBytes& operator=(const OldBytes&) = delete;
+  ~OldBytes() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!path_.empty() && !keep_) ::unlink(path_.c_str());
+  }
+
+  // Copies the bytes of the file `name`, which must be the file `st`
+  // describes, and flushes the copy; false when that cannot be done.
+  bool SetAside(const std::string& name, const struct stat& st) {
+    const int in = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (in < 0) return false;
+    struct stat opened {};
+    const bool same = ::fstat(in, &opened) == 0 && SameFile(opened, st);
+    const std::string base = name.substr(FolderPrefix(name).size());
+    fd_ = same ? CreateUnique(TempFolder() + "/" + base + ".old-", "", O_RDWR, 0600, &path_) : -1;
+    size_ = st.st_size;
+    const bool copied = fd_ >= 0 && CopyBytes(in, fd_, size_) && ::fsync(fd_) == 0;
+    ::close(in);
+    return copied;
+  }
+  // Writes the old bytes back over fd, cuts it to their length and flushes
+  // it; true when all of that went well (the copy then goes).
+  bool PutBack(int fd) {
+    keep_ = !(CopyBytes(fd_, fd, size_) && ::ftruncate(fd, size_) == 0 && ::fsync(fd) == 0);
+    return !keep_;
+  }
+
+ private:
+  int fd_ = -1;
+  std::string path_;
+  off_t size_ = 0;
+  bool keep_ = false;
+};
+
+// Writes the parts over the open file fd, whose old length is `oldSize`
+// and in which room for them was made: the old bytes are overwritten, and
+// only then is the file cut to its new length.
+SaveResult OverwriteParts(int fd, Parts parts, off_t oldSize) {
+  off_t size = 0;
+  for (const auto& part : parts) size += static_cast<off_t>(part.size());
+  if (const auto failed = WriteParts(fd, parts)) return writeFailed(*failed);
+  // The old file's tail goes only now that the new bytes are all in place.
+  if (oldSize > size && ::ftruncate(fd, size) != 0) return {Status::kCloseFailed};
+  return {};
+}
+
 // Rewrites the open file fd in place. `created` says the save made it, so a
-// failure removes it again (under the name `name`).
+// failure removes it again (under the name `name`). Room for the new bytes
+// is made first; then the old bytes of a file that was there are copied
+// aside, and put back when the new ones cannot all be written and flushed.
+// Without a copy nothing is written.
 SaveResult WriteInPlace(int fd, Parts parts, SaveDurability durability, bool created,
                         const std::string& name) {
-  SaveResult result;
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
     ::close(fd);
     return {Status::kCannotCreate};
   }
-  off_t size = 0;
-  for (const auto& part : parts) size += static_cast<off_t>(part.size());
+  OldBytes old;
+  const bool hasOldBytes = !created && st.st_size > 0;
+  SaveResult result;
   if (const auto part = Reserve(fd, parts, st.st_size)) {
     result = writeFailed(*part);
-  } else if (const auto failed = WriteParts(fd, parts)) {
-    result = writeFailed(*failed);
-  } else if (st.st_size > size && ::ftruncate(fd, size) != 0) {
-    // The old file's tail goes only now that the new bytes are all in place.
-    result.status = Status::kCloseFailed;
+  } else if (hasOldBytes && !old.SetAside(name, st)) {
+    (void)!::ftruncate(fd, st.st_size);
+    ::close(fd);
+    return {Status::kCannotCreate};
+  } else {
+    result = OverwriteParts(fd, parts, st.st_size);
+    // The copy may go only once the new bytes are on the disk.
+    if (hasOldBytes && result.status == Status::kSaved && ::fsync(fd) != 0) {
+      result.status = Status::kCloseFailed;
+    }
+    if (hasOldBytes && result.status != Status::kSaved) (void)old.PutBack(fd);
   }
   const bool written = result.status == Status::kSaved;
   struct stat now {};

@@ -44,6 +44,12 @@ bool CanMakeFileIn(const std::string& folder, int* error) {
   return true;
 }
 
+bool WritableFileAt(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+         ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
 int WhyFileNotWritable(const std::string& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0) {

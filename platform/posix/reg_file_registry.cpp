@@ -10,6 +10,8 @@
 #include <cstring>
 #include <functional>
 
+#include "platform/byte_reader.h"
+#include "platform/byte_writer.h"
 #include "platform/files.h"
 
 namespace vobix {
@@ -72,9 +74,7 @@ std::string Utf16LeToUtf8(std::span<const std::uint8_t> bytes) {
   std::string out;
   out.reserve(bytes.size() / 2);
   const std::size_t units = bytes.size() / 2;
-  auto unitAt = [&](std::size_t i) {
-    return static_cast<std::uint32_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
-  };
+  auto unitAt = [&](std::size_t i) { return std::uint32_t{LoadU16LE(bytes.data() + 2 * i)}; };
   for (std::size_t i = 0; i < units; ++i) {
     std::uint32_t u = unitAt(i);
     if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units) {
@@ -179,9 +179,9 @@ std::optional<std::vector<std::uint8_t>> ParseStringData(std::string_view data) 
 std::optional<std::vector<std::uint8_t>> ParseDwordData(std::string_view digits) {
   const auto v = ParseHex32(digits);
   if (!v) return std::nullopt;
-  return std::vector<std::uint8_t>{static_cast<std::uint8_t>(*v), static_cast<std::uint8_t>(*v >> 8),
-                                   static_cast<std::uint8_t>(*v >> 16),
-                                   static_cast<std::uint8_t>(*v >> 24)};
+  std::vector<std::uint8_t> bytes;
+  AppendU32LE(bytes, *v);
+  return bytes;
 }
 
 // The type of a hex value: n of a leading "(n)", taken off *rest, or

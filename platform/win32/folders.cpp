@@ -49,6 +49,17 @@ bool CanMakeFileIn(const std::string& folder, int* error) {
   return true;
 }
 
+bool WritableFileAt(const std::string& path) {
+  int error = 0;
+  if (KindOfPath(path, &error) != PathKind::kRegularFile) return false;
+  const HANDLE h = ::CreateFileW(win32::Widen(path).c_str(), GENERIC_WRITE,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  ::CloseHandle(h);
+  return true;
+}
+
 int WhyFileNotWritable(const std::string& path) {
   int error = 0;
   const PathKind kind = KindOfPath(path, &error);

@@ -1,10 +1,17 @@
 // Sync location discovery and the handheld users, over real registry files
 // and real copies of the stand-in install-aide library.
 
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstring>
+#include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "app/app_strings.h"
 #include "platform/instaide/instaide.h"
@@ -179,6 +186,65 @@ TEST(EnumerateUsers, AgainAppendsOnlyNewUsersAndKeepsIndexes) {
   EXPECT_TRUE(w.app.Users().empty());
   w.app.RemoveAllUsers();
   EXPECT_EQ(w.app.GetUser(0), nullptr);
+}
+
+// Runs `body` in a child process as the unprivileged user nobody (root reads
+// every file) and returns what it wrote, one finding a line; nullopt when
+// that user cannot be taken on or cannot read the install-aide library.
+std::optional<std::vector<std::string>> AsUnprivilegedUser(const std::function<std::string()>& body) {
+  int fds[2];
+  if (::pipe(fds) != 0) return std::nullopt;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+      ::_exit(3);
+    }
+    if (::access(VOBIX_TEST_INSTAIDE, R_OK) != 0) ::_exit(4);
+    const std::string out = body();
+    (void)!::write(fds[1], out.data(), out.size());
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  std::string out;
+  char buffer[512];
+  for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<std::size_t>(n));
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+  std::vector<std::string> lines;
+  for (std::size_t start = 0, end; (end = out.find('\n', start)) != std::string::npos; start = end + 1) {
+    lines.push_back(out.substr(start, end - start));
+  }
+  return lines;
+}
+
+// A user whose note file exists but cannot be read is listed, as one whose
+// note file exists; choosing them says that it cannot be opened, and why.
+TEST(EnumerateUsers, AUserWhoseNoteFileCannotBeReadIsListed) {
+  const auto seen = AsUnprivilegedUser([] {
+    AppWorld w;
+    w.writeUsers({{"u0", true}, {"u1", true}, {"u2", true}});
+    ::chmod(w.noteFile("u1").c_str(), 0);
+    w.writeRegistryFor("u0");
+    w.app.InitInstanceBeforeWindow();
+    std::string out;
+    for (const std::string& name : w.userNames()) out += name + " ";
+    out += "\n" + w.noteFile("u1") + "\n";
+    w.app.SwitchToUser(1);
+    for (std::string text : w.messages.messages()) {
+      for (std::size_t at; (at = text.find('\n')) != std::string::npos;) text.replace(at, 1, "|");
+      out += text + "\n";
+    }
+    out += std::to_string(w.app.NoteCount()) + " notes\n";
+    return out;
+  });
+  if (!seen) GTEST_SKIP() << "the user nobody cannot run this test here";
+  ASSERT_EQ(seen->size(), 4u);
+  EXPECT_EQ((*seen)[0], "u0 u1 u2 ");
+  EXPECT_EQ((*seen)[2], "Cannot Open Vobix Image File \"" + (*seen)[1] + "\"|Permission denied");
+  EXPECT_EQ((*seen)[3], "0 notes");
 }
 
 // A library of the test's own: user 1's PltGetUser fails and leaves the name

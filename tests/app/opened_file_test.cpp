@@ -53,10 +53,11 @@ TEST(OpenedFile, StartupLoadsTheNamedFileWithoutDiscoveryOrUsers) {
 
 TEST(OpenedFile, StartupMessagesNameTheFile) {
   {
-    SCOPED_TRACE("a file that cannot be opened: its message before the window, none after");
+    SCOPED_TRACE("a file that cannot be opened: its message and why before the window, none after");
     TwoUsers w;
     w.app.InitInstanceBeforeWindow(w.named);
-    EXPECT_EQ(w.messages.messages(), Strings{"Cannot Open Vobix Image File \"" + w.named + "\""});
+    EXPECT_EQ(w.messages.messages(),
+              Strings{"Cannot Open Vobix Image File \"" + w.named + "\"\nNo such file or directory"});
     EXPECT_EQ(w.app.CurrentNoteIndex(), -1);
     w.app.InitInstanceAfterWindow();
     EXPECT_EQ(w.messages.messages().size(), 1u) << "never that no notes were found";
@@ -74,6 +75,66 @@ TEST(OpenedFile, StartupMessagesNameTheFile) {
     EXPECT_EQ(w.messages.messages(), Strings{LoadStatusText(LOAD_DAMAGED)});
     EXPECT_EQ(w.recordIds(), (std::vector<std::int32_t>{1}));
   }
+}
+
+TEST(OpenedFile, ANamedFileWithoutNotesIsSaidOnceTheWindowIsUp) {
+  const char* const contents[] = {"", "This is a letter, not notes.\n"};
+  for (const char* content : contents) {
+    SCOPED_TRACE(content);
+    TwoUsers w;
+    std::filesystem::create_directories(std::filesystem::path(w.named).parent_path());
+    ASSERT_TRUE(testing::WriteText(w.named, content));
+    w.app.InitInstanceBeforeWindow(w.named);
+    EXPECT_TRUE(w.messages.messages().empty());
+    w.app.InitInstanceAfterWindow();
+    EXPECT_EQ(w.messages.messages(), Strings{"no notes found in \"" + w.named + "\""});
+  }
+}
+
+// A file chosen in the window (Open, Open Recent, a drop) takes the place of
+// the notes on show only when it holds notes.
+TEST(OpenedFile, AChosenFileThatDoesNotOpenOrHoldsNoNotesLeavesTheNotesOnShow) {
+  TwoUsers w;
+  w.app.InitInstanceBeforeWindow();
+  ASSERT_EQ(w.app.NoteCount(), 1);
+  const std::string synced = w.app.GetCurrentFile();
+  const std::string empty = w.dir / "empty.dat";
+  ASSERT_TRUE(testing::WriteText(empty, ""));
+  const std::string folder = w.dir.path();
+  struct Case {
+    std::string path;
+    CVobixViewerApp::ChosenFile outcome;
+    std::string message;
+  } const cases[] = {
+      {w.dir / "gone.dat", CVobixViewerApp::ChosenFile::kCannotOpen,
+       "Cannot Open Vobix Image File \"" + (w.dir / "gone.dat") + "\"\nNo such file or directory"},
+      {folder, CVobixViewerApp::ChosenFile::kCannotOpen,
+       "Cannot Open Vobix Image File \"" + folder + "\"\nIs a directory"},
+      {"/dev/null", CVobixViewerApp::ChosenFile::kCannotOpen,
+       "Cannot Open Vobix Image File \"/dev/null\"\nnot a regular file"},
+      {empty, CVobixViewerApp::ChosenFile::kNoNotes, "no notes found in \"" + empty + "\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    w.messages.clear();
+    EXPECT_EQ(w.app.ShowChosenFile(c.path), c.outcome);
+    EXPECT_EQ(w.messages.messages(), Strings{c.message});
+    EXPECT_EQ(w.app.GetCurrentFile(), synced);
+    EXPECT_EQ(w.app.NoteCount(), 1);
+    EXPECT_EQ(w.app.Users().size(), 2u);
+    EXPECT_FALSE(w.app.IsOpenedDirectly());
+  }
+  // One with notes is shown, and watched from then on.
+  w.messages.clear();
+  AppWorld::writeNotes(w.named, {5, 6});
+  EXPECT_EQ(w.app.ShowChosenFile(w.named), CVobixViewerApp::ChosenFile::kShown);
+  EXPECT_TRUE(w.messages.messages().empty());
+  EXPECT_EQ(w.recordIds(), (std::vector<std::int32_t>{5, 6}));
+  EXPECT_TRUE(w.app.Users().empty());
+  AppWorld::writeNotes(w.named, {7, 5, 6}, AppWorld::kT0 + 5);
+  EXPECT_TRUE(w.app.OnIdle(0));
+  EXPECT_EQ(w.recordIds(), (std::vector<std::int32_t>{7, 5, 6}));
+  EXPECT_EQ(w.app.CurrentRecordId(), 5);
 }
 
 TEST(OpenedFile, TheWatchFollowsTheNamedFile) {

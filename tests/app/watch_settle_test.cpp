@@ -9,10 +9,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 
 #include "app/app_strings.h"
+#include "app/outcome_messages.h"
+#include "notedb/load_status.h"
 #include "tests/app/app_world.h"
 
 namespace vobix {
@@ -35,6 +38,7 @@ struct Watching : AppWorld {
   std::int64_t now = 0;
   std::string file = noteFile("u0");
   long long mtime = kT0;
+  std::string rewrite;  // what a test writes over the file
 
   Watching() {
     writeUsers({{"u0", false}});
@@ -111,22 +115,141 @@ TEST(WatchSettle, RewriteWithoutTheNoteOnShowSaysSoOnce) {
   EXPECT_EQ(w.window.repaints, 1);
 }
 
-TEST(WatchSettle, AChangeNotificationStartsTheIntervalAgainAndTheWaitIsReported) {
+// A notification starts a waiting change's interval again only when the
+// note file itself moved on; a sync tool writing other files into the folder
+// holds nothing back.
+TEST(WatchSettle, OnlyAChangeToTheNoteFileStartsTheIntervalAgain) {
+  struct Case {
+    const char* name;
+    std::function<void(Watching&)> touch;
+    bool restarts;
+  };
+  const Case cases[] = {
+      {"another file in the folder written",
+       [](Watching& w) { WriteText(w.dir / "users/u0/Vobix/other.pdb", "sync"); }, false},
+      {"nothing changed at all", [](Watching&) {}, false},
+      {"the note file grew", [](Watching& w) { w.writeInPlace("more", false); }, true},
+      {"the note file rewritten, same size", [](Watching& w) { w.writeInPlace(w.rewrite, true); }, true},
+      {"another file renamed to its name, same size and time",
+       [](Watching& w) {
+         const std::string other = w.dir / "users/u0/Vobix/next.pdb";
+         WriteText(other, w.rewrite);
+         ASSERT_TRUE(SetMtime(other, w.mtime, 0));
+         ASSERT_EQ(std::rename(other.c_str(), w.file.c_str()), 0);
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Watching w;
+    EXPECT_EQ(w.app.MsUntilNextCheck(), -1);
+    w.rewrite = w.notesBytes({1, 2, 3, 4, 5, 6, 7, 8});
+    w.writeInPlace(w.rewrite, true);
+    w.app.OnIdle(0);
+    EXPECT_EQ(w.app.MsUntilNextCheck(), Watching::kSettleMs);
+    w.now += 700;
+    c.touch(w);
+    w.app.NoteFileTouched();
+    w.now += 700;
+    w.app.OnIdle(0);
+    EXPECT_EQ(w.window.repaints, c.restarts ? 0 : 1);
+    if (!c.restarts) continue;
+    EXPECT_EQ(w.app.MsUntilNextCheck(), 100);
+    w.now += 100;
+    w.app.OnIdle(0);
+    EXPECT_EQ(w.window.repaints, 1);
+    EXPECT_EQ(w.app.MsUntilNextCheck(), -1);
+  }
+}
+
+// Files written into the note file's folder every 300 ms, with a
+// notification each time, while a finished HotSync waits to settle: it is on
+// show one settle interval after it ended.
+TEST(WatchSettle, ASyncToolBusyInTheFolderHoldsTheReloadBackNoLonger) {
   Watching w;
-  EXPECT_EQ(w.app.MsUntilNextCheck(), -1);
-  w.writeInPlace(w.notesBytes({1, 2, 3, 4, 5, 6, 7, 8}), true);
-  w.app.OnIdle(0);
-  EXPECT_EQ(w.app.MsUntilNextCheck(), Watching::kSettleMs);
-  w.now += 700;
-  w.app.NoteFileTouched();
-  w.now += 700;
-  w.app.OnIdle(0);
-  EXPECT_EQ(w.window.repaints, 0);
-  EXPECT_EQ(w.app.MsUntilNextCheck(), 100);
-  w.now += 100;
-  w.app.OnIdle(0);
-  EXPECT_EQ(w.window.repaints, 1);
-  EXPECT_EQ(w.app.MsUntilNextCheck(), -1);
+  w.writeInPlace(w.notesBytes({1, 2, 3, 4, 5, 6, 7}), true);
+  const std::int64_t written = w.now;
+  std::int64_t shown = -1;
+  for (int t = 0; t <= 6000 && shown < 0; t += 50) {
+    if (t % 300 == 0) {
+      WriteText(w.dir / ("users/u0/Vobix/part" + std::to_string(t)), "x");
+      w.app.NoteFileTouched();
+    }
+    w.app.OnIdle(0);
+    if (w.window.repaints > 0) shown = w.now;
+    w.now += 50;
+  }
+  EXPECT_GE(shown - written, Watching::kSettleMs);
+  EXPECT_LE(shown - written, Watching::kSettleMs + 50);
+  EXPECT_EQ(w.app.NoteCount(), 7);
+}
+
+// After a load that could not open the note file, the file put back in its
+// place is loaded, though it carries the very time recorded before.
+TEST(WatchSettle, ANoteFilePutBackAfterAFailedOpenIsLoaded) {
+  for (const char* kind : {"fifo", "folder", "link to /dev/null"}) {
+    SCOPED_TRACE(kind);
+    Watching w;
+    const std::string k = kind;
+    const std::string aside = w.file + ".aside";
+    ASSERT_EQ(std::rename(w.file.c_str(), aside.c_str()), 0);
+    if (k == "fifo") {
+      ASSERT_EQ(::mkfifo(w.file.c_str(), 0600), 0);
+    } else if (k == "folder") {
+      ASSERT_EQ(::mkdir(w.file.c_str(), 0700), 0);
+    } else {
+      ASSERT_EQ(::symlink("/dev/null", w.file.c_str()), 0);
+    }
+    w.idle(2000);
+    ASSERT_EQ(w.messages.messages().size(), 2u) << "the open message, then the note is gone";
+    ASSERT_EQ(w.app.NoteCount(), 0);
+    std::filesystem::remove_all(w.file);
+    ASSERT_EQ(std::rename(aside.c_str(), w.file.c_str()), 0);
+    w.idle(2000);
+    EXPECT_EQ(w.app.NoteCount(), 8);
+    EXPECT_EQ(w.app.CurrentNoteIndex(), 0);
+    EXPECT_EQ(w.messages.messages().size(), 2u) << "nothing more to say";
+    EXPECT_FALSE(w.app.CurrentFileAbsent());
+    EXPECT_EQ(w.window.repaints, 2);
+  }
+}
+
+// A window that notes how many messages had been shown when it was
+// repainted.
+struct OrderWindow final : MainWindow {
+  explicit OrderWindow(const CollectingMessageSink& m) : messages(m) {}
+  void RepaintNow() override { shownAtRepaint.push_back(messages.messages().size()); }
+  const CollectingMessageSink& messages;
+  std::vector<std::size_t> shownAtRepaint;
+};
+
+// A reload that has something to say repaints the window first, so that the
+// box finds the window (and its note pane) showing what it speaks of.
+TEST(WatchSettle, TheWindowShowsTheReloadBeforeAMessageOpens) {
+  struct Case {
+    const char* name;
+    std::vector<int> ids;
+    int version;
+    std::string said;
+    int index;  // the note on show under the box
+  };
+  const Case cases[] = {
+      {"the note on show deleted", {1, 2, 3, 4, 5, 6, 7}, 32, std::string(kNoteDeleted), 0},
+      {"records too old", {1, 2, 3, 4, 5, 6, 7, 8}, 31, LoadStatusText(LOAD_TOO_OLD), -1},
+      {"the note on show moved, nothing to say", {9, 1, 2, 3, 4, 5, 6, 7, 8}, 32, "", 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Watching w;
+    OrderWindow window(w.messages);
+    w.app.SetMainWindow(&window);
+    AppWorld::writeNotes(w.file, c.ids, w.mtime + 5, c.version);
+    w.idle(Watching::kSettleMs + 100);
+    EXPECT_EQ(window.shownAtRepaint, std::vector<std::size_t>{0}) << "one repaint, before any message";
+    EXPECT_EQ(w.app.CurrentNoteIndex(), c.index);
+    EXPECT_EQ(w.messages.messages(), c.said.empty() ? Strings{} : Strings{c.said});
+    w.app.SetMainWindow(nullptr);
+  }
 }
 
 // A FIFO, a device or a folder at the note path: "cannot be opened" once per

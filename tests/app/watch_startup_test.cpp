@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <string>
 
@@ -226,6 +227,38 @@ TEST(Startup, UnopenableNoteFileIsReportedBeforeTheWindowOnly) {
             Strings{"Cannot Open Vobix Image File \"/no/such/file.pdb\""});
   w.app.InitInstanceAfterWindow();
   EXPECT_EQ(w.messages.messages().size(), 1u);
+}
+
+// The sync location is found, but no user's note file is the one to show:
+// start-up says that no note file is known yet, never names an empty path,
+// and the watch takes the file up once a HotSync has written it.
+TEST(Startup, NoNoteFileKnownYetIsSaidAsSuch) {
+  struct Case {
+    const char* name;
+    std::vector<testing::UserSpec> users;
+    bool otherCase;  // LastSyncPath spelled in other letter case than user 1's file
+  };
+  const Case cases[] = {
+      {"no user has a note file yet", {{"u0", false}, {"u1", false}}, false},
+      {"user 0 without one, LastSyncPath in other letter case", {{"u0", false}, {"u1", true}}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AppWorld w;
+    w.writeUsers(c.users);
+    std::string last = w.noteFile("u1");
+    if (c.otherCase) {
+      for (char& ch : last) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    }
+    w.writeRegistry({last, w.home(), AppWorld::kDir, AppWorld::kFile});
+    w.app.InitInstanceBeforeWindow();
+    EXPECT_EQ(w.messages.messages(), Strings{}) << "nothing before the window";
+    w.app.InitInstanceAfterWindow();
+    EXPECT_EQ(w.messages.messages(), Strings{std::string(kNoNoteFileYet)});
+    EXPECT_EQ(w.app.NoteCount(), 0);
+    for (long n = 0; n < 4; ++n) w.app.OnIdle(n % 2);
+    EXPECT_EQ(w.messages.messages().size(), 1u);
+  }
 }
 
 TEST(Shutdown, FailedStartupXWriteStillWritesStartupY) {

@@ -30,5 +30,28 @@ TEST(ByteWriter, WritesBothByteOrdersAsTheReaderReadsThem) {
   EXPECT_EQ(u16, 0xA1B2);
 }
 
+TEST(ByteWriter, StoresInPlaceAndLoadsAgreeWithTheAppends) {
+  Bytes out;
+  AppendU16LE(out, 0xA1B2);
+  AppendU16BE(out, 0xA1B2);
+  AppendU32LE(out, 0xC1C2C3C4);
+  AppendU32LE(out, 0x05060708);
+  AppendU32LE(out, 0x01020304);
+  EXPECT_EQ(LoadU16LE(out.data()), 0xA1B2);
+  EXPECT_EQ(LoadU16BE(out.data() + 2), 0xA1B2);
+  EXPECT_EQ(LoadU32LE(out.data() + 4), 0xC1C2C3C4u);
+  // Two little-endian halves make one little-endian word.
+  EXPECT_EQ(LoadU64LE(out.data() + 8), 0x0102030405060708ull);
+
+  // A length patched over its place once known: only those two bytes change.
+  const Bytes before = out;
+  StoreU16BE(out.data() + 2, 0x0F1E);
+  ASSERT_EQ(out.size(), before.size());
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(out[i], i == 2 ? 0x0F : i == 3 ? 0x1E : before[i]);
+  }
+}
+
 }  // namespace
 }  // namespace vobix

@@ -187,6 +187,41 @@ TEST(DibStretcher, PixelsOutsideTheBitmapOrItsBufferAreNotDrawn) {
   (void)shortPlan->ExpandAll();
 }
 
+TEST(DibStretcher, CoversOnlyAnAreaWhosEveryPixelShowsTheBitmap) {
+  // 6 x 5 source pixels of a 4 x 3 bitmap at scale 2: the top four rows and
+  // the right four columns of the 12 x 10 destination lie outside it.
+  TestDib dib(4, 3, 8, 16);
+  auto plan = DibStretcher::Create(dib.info, dib.bits.data(), 0, 0, 6, 5, 12, 10, PixelRect{0, 0, 12, 10});
+  ASSERT_TRUE(plan);
+  // Rows 0 and 1 of a buffer cut after two rows: the top row is missing.
+  TestDib shortDib(4, 3, 8, 16);
+  shortDib.bits.resize(shortDib.rowLength * 2);
+  shortDib.info.bmiHeader.biSizeImage = static_cast<std::uint32_t>(shortDib.bits.size());
+  auto shortPlan = DibStretcher::Create(shortDib.info, shortDib.bits.data(), 0, 0, 4, 3, 8, 6, PixelRect{0, 0, 8, 6});
+  ASSERT_TRUE(shortPlan);
+  struct Case {
+    const char* name;
+    const DibStretcher* plan;
+    PixelRect area;
+    bool covered;
+  };
+  const Case cases[] = {
+      {"the bitmap's own blocks", &*plan, {0, 4, 8, 10}, true},
+      {"a corner of them", &*plan, {3, 5, 5, 7}, true},
+      {"nothing", &*plan, {5, 5, 5, 9}, true},
+      {"one row above the bitmap", &*plan, {0, 3, 8, 10}, false},
+      {"one column right of it", &*plan, {0, 4, 9, 10}, false},
+      {"past the visible part", &*plan, {0, 4, 8, 11}, false},
+      {"left of the visible part", &*plan, {-1, 4, 8, 10}, false},
+      {"the rows the buffer holds", &*shortPlan, {0, 2, 8, 6}, true},
+      {"the missing top row too", &*shortPlan, {0, 1, 8, 6}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.plan->Covers(c.area), c.covered);
+  }
+}
+
 TEST(DibStretcher, IndexPastTheColourTableShowsBlack) {
   TestDib dib(2, 1, 4, 3);
   dib.Set(0, 0, 2);

@@ -88,6 +88,36 @@ void ExpectRing(const QImage& img, int x, int y, int s) {
   }
 }
 
+TEST(Draw, AStretchPlannedAheadDrawsAsOneUnplanned) {
+  OneNote one(w::Body().picture(w::TestPicture(160, 124, 8, 5)));
+  const HeldDib dib = one.bitmap(0).Hold();
+  ASSERT_TRUE(dib);
+  for (const bool gather : {false, true}) {
+    SCOPED_TRACE(gather ? "gathered" : "at once");
+    // Planned ahead at (planX, 7), or not at all; drawn at (5, 7).
+    const auto paint = [&](int planX) {
+      QImage img = Canvas(400, 300);
+      QPainter painter(&img);
+      {
+        PainterDeviceContext dc(painter);
+        if (gather) dc.GatherWrites();
+        if (planX >= 0) {
+          const DibStretcher* plan = dc.PlanStretch(planX, 7, 320, 248, 0, 0, 160, 124, dib.bits(), *dib.info());
+          EXPECT_NE(plan, nullptr);
+          EXPECT_EQ(dc.PlanStretch(planX, 7, 320, 248, 0, 0, 160, 124, dib.bits(), *dib.info()), plan);
+        }
+        EXPECT_EQ(dc.StretchDIBits(5, 7, 320, 248, 0, 0, 160, 124, dib.bits(), *dib.info()), 124);
+      }
+      painter.end();
+      return img;
+    };
+    const QImage unplanned = paint(-1);
+    ASSERT_NE(unplanned, Canvas(400, 300));
+    EXPECT_EQ(paint(5), unplanned) << "the plan made ahead";
+    EXPECT_EQ(paint(60), unplanned) << "a plan for another place";
+  }
+}
+
 TEST(Draw, RingAndExactBlocksAtManyScales) {
   const w::Picture pic = w::TestPicture(160, 124, 4, 3);
   OneNote one(w::Body().picture(pic));

@@ -21,6 +21,7 @@
 #include "render/notes_pdf.h"
 #include "render/pixel_device_context.h"
 #include "tools/export/export_pdf.h"
+#include "tests/tools/captured_run.h"
 #include "tools/notedb_writer/notedb_writer.h"
 
 namespace vobix {
@@ -29,16 +30,10 @@ namespace {
 namespace fs = std::filesystem;
 namespace w = vobix::writer;
 
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using Ran = vobix::testing::CapturedRun;
+using vobix::testing::ReadWholeFile;
 
-struct Ran {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
+std::string ReadText(const fs::path& path) { return ReadWholeFile(path); }
 
 // A PNM image as pdfimages writes it (P4 bitmap, P5 grey, P6 colour), as
 // 0xFFRRGGBB pixels.
@@ -112,29 +107,13 @@ class ExportPdfTest : public ::testing::Test {
   // Runs a program with these environment variables set (an empty value
   // unsets one) and the paper sources of the user's home kept out.
   Ran Start(const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {}) {
-    const fs::path outPath = dir_ / "stdout.txt";
-    const fs::path errPath = dir_ / "stderr.txt";
-    const pid_t pid = fork();
-    if (pid == 0) {
-      const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      dup2(out, 1);
-      dup2(err, 2);
+    return vobix::testing::RunCaptured(args, dir_, [&] {
       setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
       for (const char* name : {"PAPERSIZE", "PAPERCONF", "LC_ALL", "LC_PAPER"}) unsetenv(name);
       for (const auto& [name, value] : env) {
         if (value.empty()) unsetenv(name.c_str()); else setenv(name.c_str(), value.c_str(), 1);
       }
-      std::vector<std::string> copies = args;
-      std::vector<char*> argv;
-      for (auto& a : copies) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      execvp(argv[0], argv.data());
-      _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadText(outPath), ReadText(errPath)};
+    });
   }
 
   Ran Export(std::vector<std::string> args, const std::map<std::string, std::string>& env = {}) {

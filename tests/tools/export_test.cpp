@@ -25,9 +25,10 @@
 #include "bitmap/palettes.h"
 #include "bitmap/vobix_bitmap.h"
 #include "notedb/vobix_database.h"
+#include "platform/terminal_text.h"
 #include "tests/notedb/load_bytes.h"
+#include "tests/tools/captured_run.h"
 #include "tools/export/export_run.h"
-#include "tools/export/terminal_text.h"
 #include "tools/notedb_writer/notedb_writer.h"
 
 namespace vobix {
@@ -37,16 +38,9 @@ namespace fs = std::filesystem;
 using namespace vobix::writer;
 using Json = nlohmann::json;
 
-struct RunResult {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
+using RunResult = vobix::testing::CapturedRun;
 
-std::string readText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+std::string readText(const fs::path& path) { return vobix::testing::ReadWholeFile(path); }
 
 std::vector<std::string> lines(const std::string& text) {
   std::vector<std::string> out;
@@ -93,35 +87,15 @@ class ExportTest : public ::testing::Test {
   // gid 65534), and with fileSizeLimit, under that limit on file sizes.
   RunResult run(const std::vector<std::string>& args, bool asUser = false,
                 rlim_t fileSizeLimit = RLIM_INFINITY) {
-    const fs::path outPath = dir_ / "stdout.txt";
-    const fs::path errPath = dir_ / "stderr.txt";
-    RunResult result;
-    const pid_t pid = fork();
-    if (pid == 0) {
-      const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      dup2(out, 1);
-      dup2(err, 2);
+    std::vector<std::string> argv = {VOBIX_EXPORT_BIN};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return vobix::testing::RunCaptured(argv, dir_, [&] {
       if (asUser && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) _exit(126);
       if (fileSizeLimit != RLIM_INFINITY) {
         const rlimit limit{fileSizeLimit, fileSizeLimit};
         setrlimit(RLIMIT_FSIZE, &limit);
       }
-      std::vector<char*> argv;
-      std::string exe = VOBIX_EXPORT_BIN;
-      argv.push_back(exe.data());
-      std::vector<std::string> copies = args;
-      for (auto& a : copies) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      execv(exe.c_str(), argv.data());
-      _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.out = readText(outPath);
-    result.err = readText(errPath);
-    return result;
+    });
   }
 
   fs::path dir_;
@@ -404,6 +378,41 @@ TEST_F(ExportTest, OutputFolderThatCannotBeMadeOrWrittenIsOneError) {
     EXPECT_EQ(lines(r.err), std::vector<std::string>{"vobix-export: " + c.folder.string() + ": " + c.reason});
   }
   EXPECT_TRUE(fs::is_empty(readOnly));
+}
+
+// Files that are there and writable, in a folder that takes no new files,
+// are rewritten in place, as a careful editor saves; a file that would have
+// to be made there still cannot be.
+TEST_F(ExportTest, WritableFilesInAFolderThatTakesNoNewFilesAreRewrittenInPlace) {
+  if (!unprivilegedCanRunTool()) GTEST_SKIP() << "the unprivileged user cannot run the tool here";
+  const auto notes = [](int count, int variant) {
+    NoteDb db;
+    for (int i = 1; i <= count; ++i) db.record(Record(i).body(Body().picture(TestPicture(16, 16, 4, variant + i))));
+    return db;
+  };
+  const fs::path out = dir_ / "locked";
+  ASSERT_EQ(run({write("first.dat", notes(3, 0)).string(), out.string()}, true).exitCode, 0);
+  chmod(out.c_str(), 0555);
+  const fs::path second = write("second.dat", notes(3, 10));
+  const RunResult r = run({second.string(), out.string()}, true);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(lines(r.err), std::vector<std::string>{"vobix-export: 3 notes, 3 files written"});
+  CVobixDatabase loaded;
+  ASSERT_TRUE(loaded.Load(second.string()).added);
+  for (std::size_t i = 0; i < 3; ++i) {
+    const fs::path path = out / ("Vobix!_" + std::to_string(i + 1) + ".bmp");
+    const std::string bytes = readText(path);
+    EXPECT_EQ(Bytes(bytes.begin(), bytes.end()), loaded.m_notes[i]->FirstBitmap()->BmpFileBytes()) << path;
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 3);
+
+  // A fourth note's file would be new: it is refused, the folder named.
+  const RunResult more = run({write("third.dat", notes(4, 20)).string(), out.string()}, true);
+  chmod(out.c_str(), 0755);
+  EXPECT_EQ(more.exitCode, 1);
+  EXPECT_EQ(lines(more.out).size(), 3u);
+  EXPECT_NE(more.err.find((out / "Vobix!_4.bmp").string() + ": Permission denied"), std::string::npos) << more.err;
+  EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 3);
 }
 
 TEST_F(ExportTest, FileThatCannotBeWrittenSaysWhyAndTheOthersAreWritten) {

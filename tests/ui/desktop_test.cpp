@@ -16,6 +16,10 @@
 #include <QUrl>
 #include <QWheelEvent>
 
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -28,6 +32,7 @@
 namespace vobix {
 namespace {
 
+namespace fs = std::filesystem;
 using testing::AppWorld;
 using testing::FrameWorld;
 
@@ -148,8 +153,9 @@ TEST(DesktopKeys, MenusShowTheKeyBesideEachItemThatHasOne) {
       shown << (tab < 0 ? QStringLiteral("-") : text.mid(tab + 1));
     }
   }
-  EXPECT_EQ(shown, (QStringList{"Ctrl+S", "Ctrl+P", "Ctrl+Q", "Ctrl+C", "-", "-", "G", "Home", "Left", "Right",
-                                "End", "F1", "-"}));
+  // File: Open, Open Recent, Save As, Export All Notes, Print, Exit.
+  EXPECT_EQ(shown, (QStringList{"Ctrl+O", "-", "Ctrl+S", "-", "Ctrl+P", "Ctrl+Q", "Ctrl+C", "-", "-", "G", "Home",
+                                "Left", "Right", "End", "F1", "-", "-"}));
   // The item's own text stays as it was, up to its tab.
   for (const CommandRow& command : CommandTable()) {
     const QString text = frame.action(command.id)->text();
@@ -223,13 +229,38 @@ TEST(OpenedFileFrame, ADroppedFileOpensWithoutTheUserBar) {
   EXPECT_TRUE(w.frame->view()->lastFit().has_value());
   EXPECT_TRUE(w.world.messages.messages().empty());
 
-  // A file that does not open: the store's message with its path.
-  const std::string missing = w.world.dir / "gone.pdb";
-  Drop(*w.frame, {QUrl::fromLocalFile(QString::fromStdString(missing))});
-  EXPECT_EQ(w.world.messages.messages(),
-            std::vector<std::string>{"Cannot Open Vobix Image File \"" + missing + "\""});
-  EXPECT_EQ(w.frame->windowTitle(), QStringLiteral("Vobix! Viewer - gone.pdb"));
-  EXPECT_FALSE(w.frame->view()->lastFit().has_value());
+  // A file that does not open, or holds no notes: one message naming it,
+  // and the notes on show stay.
+  const fs::path dir = w.world.dir.path();
+  fs::create_directory(dir / "a folder");
+  ASSERT_EQ(::mkfifo((dir / "a fifo").c_str(), 0600), 0);
+  std::ofstream(dir / "notes.txt") << "These are not notes.\n";
+  std::ofstream(dir / "empty.dat").flush();
+  struct Case {
+    const char* name;
+    const char* message;  // after the quoted path
+  } const cases[] = {
+      {"gone.pdb", "Cannot Open Vobix Image File \"%\"\nNo such file or directory"},
+      {"a folder", "Cannot Open Vobix Image File \"%\"\nIs a directory"},
+      {"a fifo", "Cannot Open Vobix Image File \"%\"\nnot a regular file"},
+      {"notes.txt", "no notes found in \"%\""},
+      {"empty.dat", "no notes found in \"%\""},
+  };
+  app.SelectNote(1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    w.world.messages.clear();
+    const std::string path = (dir / c.name).string();
+    Drop(*w.frame, {QUrl::fromLocalFile(QString::fromStdString(path))});
+    std::string expected = c.message;
+    expected.replace(expected.find('%'), 1, path);
+    EXPECT_EQ(w.world.messages.messages(), std::vector<std::string>{expected});
+    EXPECT_EQ(app.GetCurrentFile(), copy);
+    EXPECT_EQ(app.NoteCount(), 2);
+    EXPECT_EQ(app.CurrentNoteIndex(), 1);
+    EXPECT_EQ(w.frame->windowTitle(), QStringLiteral("Vobix! Viewer - VobixNotes.dat"));
+    EXPECT_TRUE(w.frame->view()->lastFit().has_value());
+  }
 }
 
 TEST(OpenedFileFrame, TheTitleNamesTheFileOrElseThePath) {

@@ -122,6 +122,40 @@ TEST(IdleSettle, InPlaceRewritesAreLoadedOnceSettled) {
   }
 }
 
+// A sync tool goes on writing other files into the note file's folder for
+// seconds after the note file is done: the notes come up while it still
+// writes, one settle interval after the note file last changed.
+TEST(IdleSettle, OtherFilesWrittenBesideTheNoteFileHoldNothingBack) {
+  FrameWorld w;
+  w.Start({{"Zoe", FrameWorld::Ids(8)}}, "Zoe");
+  ASSERT_TRUE(w.ok);
+  CVobixViewerApp& app = w.world.app;
+  app.SetSettleInterval(CVobixViewerApp::kDefaultSettleMs);
+  IdleDriver idle(app, w.frame.get());
+  const std::string file = w.world.noteFile("Zoe");
+  const std::string folder = std::filesystem::path(file).parent_path().string();
+  std::atomic<bool> busy{true};
+  std::thread syncTool([&] {
+    AppWorld::writeNotes(file, FrameWorld::Ids(3), AppWorld::kT0 + 60);
+    for (int i = 0; i < 60; ++i) {
+      std::this_thread::sleep_for(milliseconds(100));
+      std::ofstream(folder + "/other" + std::to_string(i % 5) + ".pdb") << i;
+    }
+    busy = false;
+  });
+  bool shownWhileBusy = false;
+  RunUntil(
+      [&] {
+        if (app.NoteCount() != 3) return false;
+        shownWhileBusy = busy;
+        return true;
+      },
+      10000);
+  syncTool.join();
+  EXPECT_EQ(app.NoteCount(), 3);
+  EXPECT_TRUE(shownWhileBusy) << "the notes waited for the other files";
+}
+
 TEST(IdleSettle, ANoteFileInAFolderMadeLaterComesUpWithoutInput) {
   enum class Start { kLastSyncIntoNewFolder, kFolderDeletedAndMadeAgain, kSwitchToUserWithoutFolder };
   for (const Start start : {Start::kLastSyncIntoNewFolder, Start::kFolderDeletedAndMadeAgain,

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/app_strings.h"
 #include "app/outcome_messages.h"
 #include "app/vobix_viewer_app.h"
 #include "notedb/load_status.h"
@@ -228,6 +229,39 @@ TEST(MainFrame, UserSwitchLoadsTheChosenUsersNotes) {
   EXPECT_NE(w.world.messages.messages()[0].find("Cannot Open"), std::string::npos);
   EXPECT_EQ(app.CurrentNoteIndex(), -1);
   EXPECT_FALSE(w.frame->view()->lastFit().has_value());
+}
+
+// A HotSync that removes the note on show: under the message that says so,
+// the view and the note pane both show the first note already.
+TEST(MainFrame, UnderTheDeletedMessageThePaneShowsTheNoteOnShow) {
+  FrameWorld w;
+  w.Start({{"Zoe", FrameWorld::Ids(8)}}, "Zoe");
+  ASSERT_TRUE(w.ok);
+  CVobixViewerApp& app = w.world.app;
+  app.SelectNote(4);
+  w.frame->UpdateCommandStates();
+  ASSERT_EQ(w.frame->notePane()->text(), QStringLiteral(" Note 5 Of 8 "));
+
+  // What the window shows at the moment the message would open.
+  struct Spy final : MainWindow {
+    Spy(CMainFrame& f, const CollectingMessageSink& m) : frame(f), messages(m) {}
+    void RepaintNow() override {
+      frame.RepaintNow();
+      pane = frame.notePane()->text();
+      shown = messages.messages().size();
+    }
+    CMainFrame& frame;
+    const CollectingMessageSink& messages;
+    QString pane;
+    std::size_t shown = 99;
+  } spy(*w.frame, w.world.messages);
+  app.SetMainWindow(&spy);
+  AppWorld::writeNotes(w.world.noteFile("Zoe"), FrameWorld::Ids(7, 10), AppWorld::kT0 + 5);
+  app.OnIdle(0);
+  app.SetMainWindow(w.frame.get());
+  EXPECT_EQ(spy.pane, QStringLiteral(" Note 1 Of 7 "));
+  EXPECT_EQ(spy.shown, 0u) << "the pane was brought up to date before the message";
+  EXPECT_EQ(w.world.messages.messages(), std::vector<std::string>{std::string(kNoteDeleted)});
 }
 
 TEST(MainFrame, DragMinimumMovesRightAndBottomEdges) {

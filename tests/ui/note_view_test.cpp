@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPainter>
 #include <QTest>
 #include <QTimer>
 
@@ -20,6 +21,7 @@
 #include <thread>
 
 #include "app/vobix_viewer_app.h"
+#include "render/painter_device_context.h"
 #include "tests/ui/frame_fixture.h"
 #include "ui/idle_driver.h"
 #include "ui/message_box_sink.h"
@@ -119,8 +121,17 @@ TEST(NoteView, ErasesWhatTheNextNoteDoesNotCover) {
   world.writeRegistryFor("Zoe");
   world.app.InitInstanceBeforeWindow();
   ASSERT_EQ(world.app.NoteCount(), 2);
-  EXPECT_TRUE(CNoteView::CoversDrawingArea(*CVobixViewerAppTestAccess::Database(world.app).m_notes[0], 2));
-  EXPECT_FALSE(CNoteView::CoversDrawingArea(*CVobixViewerAppTestAccess::Database(world.app).m_notes[1], 2));
+  {
+    QImage device(400, 400, QImage::Format_RGB32);
+    QPainter painter(&device);
+    PainterDeviceContext dc(painter);
+    const std::optional<NoteFit> fit = FitNoteToClient(400, 400);
+    ASSERT_TRUE(fit);
+    std::vector<HeldDib> held;
+    const auto& notes = CVobixViewerAppTestAccess::Database(world.app).m_notes;
+    EXPECT_TRUE(CNoteView::CoversDrawingArea(dc, *notes[0], *fit, held));
+    EXPECT_FALSE(CNoteView::CoversDrawingArea(dc, *notes[1], *fit, held));
+  }
 
   CNoteView view(world.app, nullptr);
   view.resize(400, 400);

@@ -300,7 +300,7 @@ TEST(QtSaveFileDialogTest, SuggestsTheNameAddsBmpAsksBeforeReplacingAndWantsAFol
   watchdog.stop();
   ASSERT_GE(seen.size(), 5u) << (seen.empty() ? "" : seen.back());
   EXPECT_EQ(seen[0], "suggested: Vobix!_3.bmp");
-  EXPECT_EQ(seen[1], "filter: Bitmaps (*.bmp)");
+  EXPECT_EQ(seen[1], "filter: Bitmaps (*.bmp);PNG images (*.png)");
   EXPECT_NE(seen[2].find("missing"), std::string::npos) << seen[2];
   EXPECT_NE(seen[3].find("exists.bmp"), std::string::npos) << seen[3];
   EXPECT_EQ(seen[4], "still open");

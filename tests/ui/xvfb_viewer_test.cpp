@@ -389,6 +389,64 @@ TEST(RealWindow, DroppedFileOpensAndStaysWhereItWas) {
   EXPECT_TRUE(std::filesystem::exists(dropped));
 }
 
+// The window size kept for the next run is the client extent the window is
+// left at, whatever resized it: here the window system itself (as a tiling
+// window manager or a keyboard resize would), not a drag of a border.
+TEST(RealWindow, TheSizeLeftIsKeptAsTheClientExtent) {
+  for (const char* tool : {"Xvfb", "xdotool"}) {
+    if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
+  }
+  testing::TempDir dir;
+  const std::string root = dir.path();
+  const std::string noteFile = root + "/VobixNotes.dat";
+  ASSERT_EQ(std::system((std::string(VOBIX_TEST_MAKE_SAMPLE) + " '" + noteFile + "' >/dev/null").c_str()), 0);
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  Child xvfb({"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, {}, fds[1]);
+  close(fds[1]);
+  std::string number;
+  char c;
+  while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+  close(fds[0]);
+  ASSERT_FALSE(number.empty()) << "Xvfb did not start";
+  const std::string display = ":" + number;
+
+  const pid_t viewer = fork();
+  if (viewer == 0) {
+    setenv("DISPLAY", display.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
+    unsetenv("QT_QPA_PLATFORM");
+    execl(VOBIX_TEST_VIEWER, VOBIX_TEST_VIEWER, noteFile.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  std::string window;
+  for (int i = 0; i < 100 && window.empty(); ++i) {
+    std::this_thread::sleep_for(100ms);
+    window = RunShell("DISPLAY=" + display + " xdotool search --onlyvisible --name '^Vobix! Viewer - ' 2>/dev/null | head -1");
+    while (!window.empty() && (window.back() == '\n' || window.back() == '\r')) window.pop_back();
+  }
+  ASSERT_FALSE(window.empty()) << "the viewer's window did not appear";
+  RunShell("DISPLAY=" + display + " xdotool windowsize --sync " + window + " 600 500 2>/dev/null");
+  std::this_thread::sleep_for(300ms);
+  const std::string geometry = RunShell("DISPLAY=" + display + " xdotool getwindowgeometry " + window);
+  EXPECT_NE(geometry.find("600x500"), std::string::npos) << geometry;
+  RunShell("DISPLAY=" + display + " xdotool windowfocus --sync " + window + " key ctrl+q 2>/dev/null");
+  int status = -1;
+  for (int i = 0; i < 100; ++i) {
+    if (waitpid(viewer, &status, WNOHANG) == viewer) break;
+    std::this_thread::sleep_for(100ms);
+    status = -1;
+  }
+  if (status == -1) {
+    kill(viewer, SIGKILL);
+    waitpid(viewer, &status, 0);
+    FAIL() << "the viewer did not exit on Ctrl+Q";
+  }
+  QSettings settings(QString::fromStdString(root + "/config/Tarnwick/Vobix! Viewer.conf"), QSettings::IniFormat);
+  EXPECT_EQ(settings.value("Vobix! Viewer/StartupX").toInt(), 600);
+  EXPECT_EQ(settings.value("Vobix! Viewer/StartupY").toInt(), 500);
+}
+
 }  // namespace
 }  // namespace vobix
 

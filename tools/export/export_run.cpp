@@ -1,25 +1,22 @@
 #include "tools/export/export_run.h"
 
-#include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "app/export_job.h"
 #include "app/outcome_messages.h"
-#include "bitmap/vobix_bitmap.h"
 #include "notedb/load_status.h"
 #include "notedb/vobix_database.h"
 #include "platform/careful_save.h"
 #include "platform/folders.h"
 #include "platform/paths.h"
+#include "platform/terminal_text.h"
 #include "tools/export/export_json.h"
 #include "tools/export/export_pdf.h"
-#include "tools/export/terminal_text.h"
 
 namespace vobix {
 namespace {
@@ -92,112 +89,33 @@ class Console {
   Clock::time_point lastDrawn_{};
 };
 
-struct WriteOutcome {
-  bool ok = true;
-  std::vector<std::string> messages;  // the .bmp writer's own, for a .bmp file
-  std::string reason;
-  int error = 0;
+// Prints each path written, and the messages and reasons of the files and
+// the folder that could not be written; stops on a signal.
+class ConsoleReport final : public ExportJobReport {
+ public:
+  explicit ConsoleReport(Console& console) : console_(console) {}
+
+  void Written(const std::string& path) override { console_.Path(path); }
+  void Failed(const std::string& path, const std::vector<std::string>& messages,
+              const std::string& reason) override {
+    for (const std::string& m : messages) console_.Say(m);
+    console_.Reason(path, reason);
+  }
+  void FolderFailed(const std::string& folder, const std::string& reason) override {
+    console_.Reason(folder, reason);
+  }
+  bool StopRequested() override { return g_stopSignal.load() != 0; }
+
+ private:
+  Console& console_;
 };
-
-WriteOutcome WriteBitmap(const CVobixBitmap& bitmap, const std::string& path,
-                         const ExportOptions& options) {
-  WriteOutcome outcome;
-  // The converted rows are held while the file is made and written: a .bmp
-  // file's rows are written straight from them, with its headers, in one call.
-  const HeldDib held = bitmap.Hold();
-  ExportFile file;
-  if (!held) {
-    outcome.ok = false;
-    outcome.reason = "no converted bitmap";
-    return outcome;
-  }
-  if (!MakeExportFile(*held.info(), held.pixels(), options.format, options.scale, &file,
-                      &outcome.reason)) {
-    outcome.ok = false;
-    return outcome;
-  }
-  const auto parts = file.Parts();
-  std::size_t size = 0;
-  for (const auto& part : parts) size += part.size();
-  // A batch is flushed to the disk once, at its end, not file by file.
-  errno = 0;
-  const SaveResult result = SaveFileCarefully(path, parts, SaveDurability::kNoFlush);
-  if (result.status == SaveResult::Status::kSaved) return outcome;
-  outcome.ok = false;
-  // The writer says which step failed, not why: the reason is worked out
-  // again here, by trying what it tried.
-  outcome.error = result.status == SaveResult::Status::kCannotCreate
-                      ? WhyFileNotWritable(path)
-                      : WhyWriteFailed(errno, size);
-  outcome.reason = outcome.error > 0 ? reasonText(outcome.error) : "not a regular file";
-  if (options.format == ExportFormat::kBmp) {
-    for (const char* text : BmpSaveMessages(result)) outcome.messages.emplace_back(text);
-  }
-  return outcome;
-}
-
-std::vector<const CVobixBitmap*> BitmapsOf(const CVobixNote& note, bool all) {
-  std::vector<const CVobixBitmap*> out;
-  if (!all) {
-    if (const CVobixBitmap* first = note.FirstBitmap()) out.push_back(first);
-    return out;
-  }
-  for (const auto& element : note.m_elements) {
-    if (const auto* bitmap = dynamic_cast<const CVobixBitmap*>(element.get())) out.push_back(bitmap);
-  }
-  return out;
-}
 
 std::string Plural(std::size_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-// What a folder export has done so far.
-struct Tally {
-  std::size_t written = 0;
-  std::size_t failed = 0;
-  std::size_t withoutBitmap = 0;
-  bool stopped = false;  // by a signal, or by an error every later file would meet
-  int status = kExitOk;
-};
-
-// Writes note `index`'s bitmaps into the folder, printing each path written.
-void WriteNote(const CVobixNote& note, std::size_t index, const ExportOptions& options,
-               Console& console, Tally& tally) {
-  const std::vector<const CVobixBitmap*> bitmaps = BitmapsOf(note, options.allBitmaps);
-  if (bitmaps.empty()) ++tally.withoutBitmap;
-  for (std::size_t k = 0; k < bitmaps.size(); ++k) {
-    if (g_stopSignal.load() != 0) {
-      tally.stopped = true;
-      return;
-    }
-    const std::string path = JoinPath(
-        options.outputFolder, ExportFileName(index + 1, k + 1, options.allBitmaps, options.format));
-    const WriteOutcome outcome = WriteBitmap(*bitmaps[k], path, options);
-    // Each bitmap is written once: its conversion need not be kept.
-    bitmaps[k]->ReleaseDib();
-    if (outcome.ok) {
-      ++tally.written;
-      console.Path(path);
-      continue;
-    }
-    ++tally.failed;
-    tally.status = kExitWriteFailed;
-    for (const std::string& m : outcome.messages) console.Say(m);
-    console.Reason(path, outcome.reason);
-    // When the folder itself has become unwritable, or the disk is full,
-    // every later file would fail the same way: one error, and stop.
-    int folderError = 0;
-    if (FailsEveryLaterWrite(outcome.error) || !CanMakeFileIn(options.outputFolder, &folderError)) {
-      if (folderError != 0) console.Reason(options.outputFolder, reasonText(folderError));
-      tally.stopped = true;
-      return;
-    }
-  }
-}
-
 // The closing line: "vobix-export: N notes, M files written" and what else happened.
-std::string SummaryOf(std::size_t total, const Tally& tally, int signal) {
+std::string SummaryOf(std::size_t total, const ExportTally& tally, int signal) {
   std::string summary = "vobix-export: " + Plural(total, "note", "notes") + ", " +
                         Plural(tally.written, "file", "files") + " written";
   if (tally.failed > 0) summary += ", " + std::to_string(tally.failed) + " failed";
@@ -210,36 +128,30 @@ std::string SummaryOf(std::size_t total, const Tally& tally, int signal) {
 
 int WriteFolder(const CVobixDatabase& db, const ExportOptions& options, std::FILE* out,
                 Console& console) {
-  std::vector<std::string> created;
-  int error = 0;
-  if (!MakeFolders(options.outputFolder, &created, &error) ||
-      !CanMakeFileIn(options.outputFolder, &error)) {
-    console.Reason(options.outputFolder, reasonText(error));
-    RemoveEmptyFolders(created);
-    return kExitWriteFailed;
-  }
-
-  const std::size_t total = db.m_notes.size();
-  Tally tally;
-  for (std::size_t i = 0; i < total && !tally.stopped; ++i) {
-    WriteNote(*db.m_notes[i], i, options, console, tally);
-    console.Progress(i + 1, total);
+  ConsoleReport report(console);
+  ExportJob job(db,
+                ExportJobOptions{.outputFolder = options.outputFolder,
+                                 .format = options.format,
+                                 .scale = options.scale,
+                                 .allBitmaps = options.allBitmaps,
+                                 .syncAtEnd = options.syncAtEnd},
+                report);
+  if (!job.Start()) return kExitWriteFailed;
+  while (!job.Done()) {
+    job.WriteNextNote();
+    console.Progress(job.NotesDone(), job.NoteCount());
   }
   std::fflush(out);
-  if (tally.written == 0 && tally.failed > 0) RemoveEmptyFolders(created);
-
-  if (tally.written > 0 && options.syncAtEnd && !FlushFolderToDisk(options.outputFolder, &error)) {
-    console.Reason(options.outputFolder, reasonText(error));
-    tally.status = kExitWriteFailed;
-  }
+  job.Finish();
+  const ExportTally& tally = job.Tally();
   const int signal = g_stopSignal.load();
   if (!options.quiet) {
-    console.Say(SummaryOf(total, tally, signal));
+    console.Say(SummaryOf(job.NoteCount(), tally, signal));
   } else {
     console.ClearProgress();
   }
   if (signal != 0) return 128 + signal;
-  return tally.status;
+  return tally.failed > 0 || tally.folderFailed ? kExitWriteFailed : kExitOk;
 }
 
 // Why the PDF was not written, as the folder export says it of a file.
@@ -277,7 +189,7 @@ int WritePdfFile(const CVobixDatabase& db, const ExportOptions& options, std::FI
     if (outcome.status != PdfExportOutcome::Status::kStopped) console.Reason(path, PdfFailureReason(outcome, path));
   }
   const int signal = g_stopSignal.load();
-  Tally tally;
+  ExportTally tally;
   tally.written = written ? 1 : 0;
   tally.failed = written || signal != 0 ? 0 : 1;
   if (!options.quiet) {
@@ -290,14 +202,6 @@ int WritePdfFile(const CVobixDatabase& db, const ExportOptions& options, std::FI
 }
 
 }  // namespace
-
-std::string ExportFileName(std::size_t note, std::size_t bitmap, bool allBitmaps,
-                           ExportFormat format) {
-  std::string name = "Vobix!_" + std::to_string(note);
-  if (allBitmaps) name += "_" + std::to_string(bitmap);
-  name += format == ExportFormat::kPng ? ".png" : ".bmp";
-  return name;
-}
 
 void RequestExportStop(int signal) { g_stopSignal.store(signal); }
 

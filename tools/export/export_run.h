@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/export_job.h"  // ExportFileName
 #include "bitmap/export_image.h"
 #include "platform/paper_size.h"
 
@@ -40,11 +41,6 @@ struct ExportOptions {
 // Runs one export; the paths written go to `out`, messages to `err`, one a
 // line with control bytes escaped. Returns the exit status.
 int RunExport(const ExportOptions& options, std::FILE* out, std::FILE* err);
-
-// The file name of a note's bitmap: "Vobix!_<n>.<ext>", or with every bitmap
-// written "Vobix!_<n>_<k>.<ext>" (n and k counted from 1).
-[[nodiscard]] std::string ExportFileName(std::size_t note, std::size_t bitmap, bool allBitmaps,
-                                         ExportFormat format);
 
 // Stops a running export between two files: the signal handlers call it.
 void RequestExportStop(int signal);

@@ -13,7 +13,7 @@
 #include "platform/console.h"
 #include "platform/paper_size.h"
 #include "tools/export/export_run.h"
-#include "tools/export/terminal_text.h"
+#include "platform/terminal_text.h"
 
 #ifndef VOBIX_VERSION
 #define VOBIX_VERSION "unknown"

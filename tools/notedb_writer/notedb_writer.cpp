@@ -188,9 +188,7 @@ Bytes EncodeRle(std::span<const std::uint8_t> image) {
   }
   out.push_back(0);
   out.push_back(0);
-  const auto length = static_cast<std::uint16_t>(out.size() - 2);
-  out[0] = static_cast<std::uint8_t>(length >> 8);
-  out[1] = static_cast<std::uint8_t>(length);
+  StoreU16BE(out.data(), static_cast<std::uint16_t>(out.size() - 2));
   return out;
 }
 
@@ -237,7 +235,7 @@ Bytes MakePayload(const Picture& pic, const PayloadOptions& options) {
                             options.height.value_or(static_cast<std::int16_t>(pic.height)),
                             rowLength, options.flags.value_or(flags),
                             static_cast<std::uint8_t>(pic.depth), compression);
-  if (hasTable) Append(out, ColourTable(options.colourTable, options.colourCount));
+  if (hasTable) Append(out, ColourTable(options.colourTable));
   const Bytes rows = PackRows(pic, rowLength);
   if (options.compressed) {
     Append(out, EncodeRle(rows));
@@ -250,8 +248,7 @@ Bytes MakePayload(const Picture& pic, const PayloadOptions& options) {
 // ---- Record bodies ----------------------------------------------------------
 
 Body::Body(std::uint16_t version) : bytes_(18, 0) {
-  bytes_[12] = static_cast<std::uint8_t>(version >> 8);
-  bytes_[13] = static_cast<std::uint8_t>(version);
+  StoreU16BE(bytes_.data() + 12, version);
 }
 
 Body& Body::header(std::span<const std::uint8_t> bytes) {

@@ -103,7 +103,6 @@ struct Rgb {
 struct PayloadOptions {
   bool compressed = false;            // compression type 1 and a run-length stream
   std::vector<Rgb> colourTable;       // non-empty: flag 0x4000 and this table
-  std::optional<std::uint16_t> colourCount;  // declared n, when it should differ
   std::optional<std::uint16_t> rowLength;    // default HandheldRowLength()
   std::optional<std::int16_t> width;         // header width (default pic.width)
   std::optional<std::int16_t> height;        // header height (default pic.height)
@@ -113,7 +112,6 @@ struct PayloadOptions {
   // Chainable setters: PayloadOptions().compress().table({...}).
   PayloadOptions& compress(bool on = true) { compressed = on; return *this; }
   PayloadOptions& table(std::vector<Rgb> entries) { colourTable = std::move(entries); return *this; }
-  PayloadOptions& declaredColourCount(std::uint16_t n) { colourCount = n; return *this; }
   PayloadOptions& rowBytes(std::uint16_t n) { rowLength = n; return *this; }
   PayloadOptions& headerSize(std::int16_t w, std::int16_t h) { width = w; height = h; return *this; }
   PayloadOptions& flagsWord(std::uint16_t f) { flags = f; return *this; }

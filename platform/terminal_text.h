@@ -14,4 +14,7 @@ namespace vobix {
 // command. Everything else, backslashes included, stays as it is.
 [[nodiscard]] std::string EscapeForTerminal(std::string_view text);
 
+// Whether text is well-formed UTF-8 (control characters allowed).
+[[nodiscard]] bool IsUtf8(std::string_view text);
+
 }  // namespace vobix

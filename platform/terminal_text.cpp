@@ -1,4 +1,4 @@
-#include "tools/export/terminal_text.h"
+#include "platform/terminal_text.h"
 
 #include <cstdint>
 
@@ -12,8 +12,9 @@ void AppendHex(std::string& out, unsigned char byte) {
   out += kDigits[byte & 15];
 }
 
-// The length of the well-formed UTF-8 sequence at the start of s, or 0.
-std::size_t Utf8Length(std::string_view s) {
+// The length of the well-formed UTF-8 sequence of two or more bytes at the
+// start of s, or 0. The C1 controls count as ill-formed unless `c1` is set.
+std::size_t Utf8Length(std::string_view s, bool c1 = false) {
   const auto b0 = static_cast<unsigned char>(s[0]);
   std::size_t n = 0;
   std::uint32_t min = 0;
@@ -37,7 +38,7 @@ std::size_t Utf8Length(std::string_view s) {
     cp = cp << 6 | (b & 0x3F);
   }
   if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-  if (cp >= 0x80 && cp <= 0x9F) return 0;  // C1 controls: escaped byte by byte
+  if (!c1 && cp >= 0x80 && cp <= 0x9F) return 0;  // C1 controls: escaped byte by byte
   return n;
 }
 
@@ -69,6 +70,16 @@ std::string EscapeForTerminal(std::string_view text) {
     text.remove_prefix(1);
   }
   return out;
+}
+
+bool IsUtf8(std::string_view text) {
+  while (!text.empty()) {
+    const auto byte = static_cast<unsigned char>(text[0]);
+    const std::size_t n = byte < 0x80 ? 1 : Utf8Length(text, true);
+    if (n == 0) return false;
+    text.remove_prefix(n);
+  }
+  return true;
 }
 
 }  // namespace vobix
