@@ -5,6 +5,8 @@
 #include <QString>
 #include <string>
 
+#include "app/dialog_texts.h"
+
 class QLabel;
 class QPushButton;
 
@@ -34,12 +36,6 @@ class DesktopBrowserOpener final : public BrowserOpener {
  private:
   QString program_;
 };
-
-inline constexpr char kAboutCaption[] = "About Vobix! Viewer";
-inline constexpr char kAboutVersionLine[] = "Vobix! Viewer Version 1.1";
-inline constexpr char kAboutInvitation[] =
-    "Visit  our web site for information on Vobix! and other exciting Tarnwick software.";
-inline constexpr char kAboutNotice[] = "Copyright (C) Tarnwick Software";
 
 // " Visit   <host>": the Visit button's caption for the maker's address.
 [[nodiscard]] QString VisitButtonText(const std::string& makerSite);

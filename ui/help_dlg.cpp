@@ -7,25 +7,6 @@
 
 namespace vobix {
 
-std::string HelpText(std::string_view downloadAddress) {
-  std::string text =
-      "Vobix! Viewer can only display notes created (or most recently viewed) by version 3.2 "
-      "or later of Vobix!"
-      "\n\n"
-      "If you need to you can install Vobix! 3..22 by rerunning the Vobix Viewer installation"
-      "\n\n"
-      "HotSyncing Vobix! Viewer with Vobix! requires HotSync manager version 3.0 or later which "
-      "you can download from ";
-  text += downloadAddress;
-  text +=
-      "\n\n"
-      "It is possible that the HotSync manager will not restart properly following the "
-      "installation of Vobix! Viewer. If this happens then your Palm will report a failure to "
-      "communicate with your PC when you try a hotsync. To fix this problem you need to "
-      "restart the hotsync manager manually typically by typing c;\\Palm\\hotsync";
-  return text;
-}
-
 CHelpDlg::CHelpDlg(std::string_view downloadAddress, QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("CHelpDlg"));
   setWindowTitle(QStringLiteral("Help On Vobix! Viewer"));

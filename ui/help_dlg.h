@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "app/dialog_texts.h"
+
 class QLabel;
 class QPushButton;
 
@@ -11,10 +13,6 @@ class QPushButton;
 // and how to restart the HotSync manager, and a Close button.
 
 namespace vobix {
-
-// The help text: four paragraphs, an empty line between each two,
-// no line feed at the end; downloadAddress ends the third paragraph.
-[[nodiscard]] std::string HelpText(std::string_view downloadAddress);
 
 class CHelpDlg final : public QDialog {
   Q_OBJECT

@@ -105,7 +105,7 @@ void CMainFrame::CreateActions() {
     a->setMenuRole(QAction::NoRole);
     const int id = command.id;
     connect(a, &QAction::triggered, this, [this, id] { OnCommand(id); });
-    m_commands[id] = Command{&command, a};
+    m_commands[id] = Command{&command, BindingOf(id), a};
   }
 }
 
@@ -276,7 +276,7 @@ void CMainFrame::OnCommand(int id) {
   // An export holds the notes it writes: nothing may change them meanwhile.
   if (m_exporting) return;
   const auto it = m_commands.find(id);
-  if (it != m_commands.end()) (this->*(it->second.row->handler))();
+  if (it != m_commands.end() && it->second.binding != nullptr) (this->*(it->second.binding->handler))();
   // A dialog the command opened has closed: without a window manager
   // nothing hands the focus back, and the keys would go nowhere.
   if (isVisible() && QApplication::activeWindow() == nullptr) activateWindow();
@@ -434,23 +434,9 @@ void CMainFrame::OnNotesPrev() { StepNote(CVobixViewerApp::NoteStep::kPrev); }
 void CMainFrame::OnNotesNext() { StepNote(CVobixViewerApp::NoteStep::kNext); }
 void CMainFrame::OnNotesLast() { StepNote(CVobixViewerApp::NoteStep::kLast); }
 
-void CMainFrame::OnUpdateNotesFirstPrev(CCmdUI& cmdUI) const {
-  cmdUI.Enable(m_app.CanStep(CVobixViewerApp::NoteStep::kFirst));
-}
-
-void CMainFrame::OnUpdateNotesNextLast(CCmdUI& cmdUI) const {
-  cmdUI.Enable(m_app.CanStep(CVobixViewerApp::NoteStep::kLast));
-}
-
-void CMainFrame::OnUpdateNoteCommands(CCmdUI& cmdUI) const { cmdUI.Enable(m_app.CurrentNote() != nullptr); }
-
 void CMainFrame::OnUpdateIndicatorNote(CCmdUI& cmdUI) const {
   cmdUI.Enable();
-  if (m_app.NoteCount() == 0) {
-    cmdUI.SetText(QStringLiteral("  Note 0 Of 0  "));
-  } else {
-    cmdUI.SetText(QStringLiteral(" Note %1 Of %2 ").arg(m_app.CurrentNoteIndex() + 1).arg(m_app.NoteCount()));
-  }
+  cmdUI.SetText(QString::fromStdString(NotePaneText(m_app)));
 }
 
 void CMainFrame::OnSelChangeUser() {
@@ -493,8 +479,6 @@ void CMainFrame::OnHelpKeys() {
   CKeysDlg dialog(this);
   dialog.exec();
 }
-
-void CMainFrame::OnUpdateExportAll(CCmdUI& cmdUI) const { cmdUI.Enable(m_app.NoteCount() > 0); }
 
 void CMainFrame::OnFileExportAll() {
   if (m_app.NoteCount() == 0) return;
@@ -591,9 +575,9 @@ void CMainFrame::OnUpdateViewStatusBar(CCmdUI& cmdUI) const {
 
 void CMainFrame::UpdateCommandStates() {
   for (const auto& [id, command] : m_commands) {
-    if (command.row->update == nullptr) continue;
     CCmdUI cmdUI;
-    (this->*(command.row->update))(cmdUI);
+    cmdUI.Enable(CommandEnabled(*command.row, m_app));
+    if (command.binding != nullptr && command.binding->update != nullptr) (this->*(command.binding->update))(cmdUI);
     if (command.action->isEnabled() != cmdUI.enabled) command.action->setEnabled(cmdUI.enabled);
     if (command.action->isCheckable() && command.action->isChecked() != cmdUI.checked) {
       command.action->setChecked(cmdUI.checked);

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "app/commands.h"
 #include "app/main_window.h"
 #include "app/vobix_viewer_app.h"
 #include "ui/export_all.h"
@@ -30,6 +31,7 @@ namespace vobix {
 class CNoteView;
 class COverviewView;
 struct CCmdUI;
+struct CommandBinding;
 struct CommandRow;
 
 // The viewer's only top-level window: menu, toolbar, the user bar when two or
@@ -66,7 +68,7 @@ class CMainFrame final : public QMainWindow, public MainWindow {
   // The mouse wheel over the view: a notch (kWheelNotch) is one note, rolled
   // up the previous, down the next.
   void OnViewWheel(int angleDelta);
-  static constexpr int kWheelNotch = 120;
+  static constexpr int kWheelNotch = vobix::kWheelNotch;
 
   // Shows the notes of a note file the user chose (File > Open, Open Recent,
   // a drop): no user list from then on, the title names the file, it is
@@ -93,9 +95,6 @@ class CMainFrame final : public QMainWindow, public MainWindow {
   void OnNotesPrev();
   void OnNotesNext();
   void OnNotesLast();
-  void OnUpdateNotesFirstPrev(CCmdUI& cmdUI) const;
-  void OnUpdateNotesNextLast(CCmdUI& cmdUI) const;
-  void OnUpdateNoteCommands(CCmdUI& cmdUI) const;
   void OnUpdateIndicatorNote(CCmdUI& cmdUI) const;
   // The bars.
   void OnViewToolbar();
@@ -111,7 +110,6 @@ class CMainFrame final : public QMainWindow, public MainWindow {
   // Commands on the current note and the dialogs.
   void OnFileOpen();
   void OnFileExportAll();
-  void OnUpdateExportAll(CCmdUI& cmdUI) const;
   void OnHelpKeys();
   void OnFileSaveBitmap();
   void OnEditCopy();
@@ -153,9 +151,10 @@ class CMainFrame final : public QMainWindow, public MainWindow {
   static bool AcceptFileDrop(QDropEvent* event);
 
  private:
-  // A command of the table with its action.
+  // A command of the table with its binding and its action.
   struct Command {
     const CommandRow* row;
+    const CommandBinding* binding;
     QAction* action;
   };
 

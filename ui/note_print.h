@@ -3,22 +3,16 @@
 #include <memory>
 #include <string_view>
 
-// File > Print: the current note on one page, at the largest whole-number
-// scale up to 7 that fits the printable area. The printer sits behind a small
-// interface so that the command logic runs against a stand-in or a PDF.
+#include "render/print_job.h"
+
+// The Qt window's printer for File > Print (render/print_job.h): Qt's print
+// dialog and a QPrinter.
 
 class QDialog;
 class QPrinter;
 class QWidget;
 
 namespace vobix {
-
-class CVobixNote;
-class DeviceContext;
-class MessageSink;
-
-// The name the print queue lists the job under.
-inline constexpr char kPrintJobName[] = "Vobix! Viewer";
 
 // The resolution a note is printed at. The fit allows at most 7 device pixels
 // per handheld pixel, which suits printers of about 300 dpi: at 300 dpi a note
@@ -29,29 +23,6 @@ inline constexpr int kPrintResolutionDpi = 300;
 // Sets the printer to kPrintResolutionDpi; the printable area it reports is
 // then in pixels of that size.
 void UsePrintResolution(QPrinter& printer);
-
-// A chosen printer and its device context for one job. Destroying it releases
-// the printer; a document started but not ended is abandoned then.
-class PrintJob {
- public:
-  virtual ~PrintJob() = default;
-  // The printable area in device pixels (HORZRES and VERTRES).
-  [[nodiscard]] virtual int PrintableWidth() const = 0;
-  [[nodiscard]] virtual int PrintableHeight() const = 0;
-  virtual bool StartDoc(std::string_view documentName) = 0;
-  virtual bool StartPage() = 0;
-  // Valid between a successful StartPage and EndPage.
-  virtual DeviceContext& Dc() = 0;
-  virtual bool EndPage() = 0;
-  virtual bool EndDoc() = 0;
-};
-
-class PrinterChooser {
- public:
-  virtual ~PrinterChooser() = default;
-  // Lets the user choose a printer; null when the user cancels.
-  virtual std::unique_ptr<PrintJob> Choose() = 0;
-};
 
 // A job on a QPrinter: the painter draws losslessly (a PDF printer would
 // otherwise store the note as JPEG), without antialiasing or smoothing.
@@ -92,10 +63,5 @@ class QtPrintDialogChooser final : public PrinterChooser {
  private:
   QWidget* parent_;
 };
-
-// OnFilePrint: with a note on show (null for none), lets the user choose a
-// printer and prints the note's frame and bitmaps on one page. Failures are
-// shown.
-void PrintCurrentNote(CVobixNote* note, PrinterChooser& chooser, MessageSink& messages);
 
 }  // namespace vobix

@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "app/dialog_texts.h"
+
 // The web addresses the viewer shows or opens: the maker's site (the About
 // box's Visit button) and the page where the handheld's HotSync manager can be
 // downloaded (the help text). Each has a built-in default and can be changed
@@ -13,13 +15,9 @@
 
 namespace vobix {
 
-inline constexpr char kDefaultMakerSite[] = "https://www.tarnwick.example/";
-inline constexpr char kDefaultHotSyncDownload[] = "https://handhelds.tarnwick.example/hotsync/";
 
 inline constexpr char kMakerSiteSettingKey[] = "Web/MakerSite";
 inline constexpr char kHotSyncDownloadSettingKey[] = "Web/HotSyncDownload";
-inline constexpr char kMakerSiteEnvironment[] = "VOBIX_MAKER_SITE";
-inline constexpr char kHotSyncDownloadEnvironment[] = "VOBIX_HOTSYNC_DOWNLOAD";
 
 struct WebAddresses {
   std::string makerSite = kDefaultMakerSite;
