@@ -23,8 +23,9 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/vobix-wine-bench-XXXXXX")
 export WINEPREFIX="$work/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 cleanup() { wineserver -k 2>/dev/null || true; rm -rf "$work"; }
 trap cleanup EXIT
-wineboot -i > /dev/null 2>&1
+mkdir -p "$WINEPREFIX"
 wineserver -p
+wineboot -i > /dev/null 2>&1
 
 notes="$work/notes-20000.dat"
 "$make_db" "$notes" --notes 20000 > /dev/null

@@ -70,7 +70,8 @@ class AppWorld {
     std::filesystem::copy_file(library, home() + "InstAide.dll");
     app.SetMainWindow(&window);
     // No users file of the machine's own user gets in the way.
-    ::setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+    const std::string config = dir / "config";
+    vobix::testing::SetEnv("XDG_CONFIG_HOME", &config);
     // Changes are acted on at once unless a test asks for settling.
     profile.values[FakeProfileStore::Key("Watch", "SettleMs")] = 0;
     app.SetSettleInterval(0);

@@ -1,9 +1,5 @@
 // Loading from a file and clearing the store.
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -48,8 +44,7 @@ TEST_F(DatabaseFiles, LoadsAFileAndRecordsItsLastWriteTime) {
   const std::string path =
       write("notes.pdb", NoteDb().record(Record(7).body(Body().line(1, 2, 3, 4))).record(Record(8)));
   // 2020-01-01T00:00:00.1234567Z
-  const timespec times[2] = {{1577836800, 123456700}, {1577836800, 123456700}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  ASSERT_TRUE(vobix::testing::SetMtime(path, 1577836800, 123456700));
   CVobixDatabase db;
   const LoadResult r = db.Load(path);
   EXPECT_TRUE(r.added);
@@ -75,7 +70,7 @@ TEST_F(DatabaseFiles, CannotOpen) {
   const std::string good = write("good.pdb", NoteDb().record(Record(1)));
   const std::string damaged =
       write("damaged.pdb", NoteDb().record(Record(2).dataLength(0).body(Bytes{})));
-  const std::string paths[] = {dir_ + "/missing.pdb", dir_, "/dev/null"};
+  const std::string paths[] = {dir_ + "/missing.pdb", dir_, vobix::testing::kNullDevice};
   for (const std::string& path : paths) {
     SCOPED_TRACE(path);
     CVobixDatabase db;
@@ -114,7 +109,7 @@ TEST_F(DatabaseFiles, TheResultSaysWhetherAndWhyTheFileOpened) {
       {dir_ + "/missing.pdb", LoadResult::Failure::kCannotOpen, ENOENT,
        "No such file or directory", LOAD_OK, false},
       {dir_, LoadResult::Failure::kCannotOpen, EISDIR, "Is a directory", LOAD_OK, false},
-      {"/dev/null", LoadResult::Failure::kNotRegular, 0, "not a regular file", LOAD_OK, false},
+      {vobix::testing::kNullDevice, LoadResult::Failure::kNotRegular, 0, "not a regular file", LOAD_OK, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
