@@ -24,13 +24,16 @@
 # The layers, bottom up, and for each the layers it may include besides its
 # own. The renderer and the application object are side by side: neither
 # includes the other.
-set(VOBIX_LAYERS platform bitmap notedb render app ui)
+set(VOBIX_LAYERS platform bitmap notedb render app ui win32ui)
 set(VOBIX_LAYER_BELOW_platform "")
 set(VOBIX_LAYER_BELOW_bitmap platform)
 set(VOBIX_LAYER_BELOW_notedb platform bitmap)
 set(VOBIX_LAYER_BELOW_render platform bitmap notedb)
 set(VOBIX_LAYER_BELOW_app platform bitmap notedb)
 set(VOBIX_LAYER_BELOW_ui platform bitmap notedb render app)
+# The Win32 window beside the Qt one: the same layers below, neither sees
+# the other.
+set(VOBIX_LAYER_BELOW_win32ui platform bitmap notedb render app)
 
 set(VOBIX_LAYER_CHECK_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/check_includes.cmake")
 
@@ -83,13 +86,21 @@ function(vobix_layer_include_check layer out_var)
     file(CONFIGURE OUTPUT "${list_file}" CONTENT "${content}\n" @ONLY)
     set(stamp "${PROJECT_BINARY_DIR}/layers/${layer}.checked")
     set(no_system_headers ON)
+    set(gui_headers "")
     if(layer STREQUAL "platform")
       set(no_system_headers OFF)
+    elseif(layer STREQUAL "win32ui")
+      # The Win32 window speaks to the window system as ui/ speaks to Qt:
+      # the GUI's own headers only (windows, GDI, the common controls and
+      # dialogs, the shell's drop and open calls). Files, the registry,
+      # libraries and the rest still go through platform/.
+      set(gui_headers "windows.h,commctrl.h,commdlg.h,shellapi.h")
     endif()
     add_custom_command(
       OUTPUT "${stamp}"
       COMMAND ${CMAKE_COMMAND} -DFILE_LIST=${list_file} -DROOT=${PROJECT_SOURCE_DIR}
-              -DNO_SYSTEM_HEADERS=${no_system_headers} -P ${VOBIX_LAYER_CHECK_SCRIPT}
+              -DNO_SYSTEM_HEADERS=${no_system_headers} "-DGUI_HEADERS=${gui_headers}"
+              -P ${VOBIX_LAYER_CHECK_SCRIPT}
       COMMAND ${CMAKE_COMMAND} -E touch "${stamp}"
       DEPENDS ${files} "${list_file}" ${VOBIX_LAYER_CHECK_SCRIPT}
       COMMENT "Checking the include lines of ${layer}/"

@@ -1,6 +1,8 @@
 # cmake -DFILE_LIST=<file naming one source a line> [-DROOT=<source root>] -P check_includes.cmake
 # cmake -DFILES=<a;b;...> [-DROOT=<source root>] -P check_includes.cmake
-# add -DNO_SYSTEM_HEADERS=ON for the folders above platform/
+# add -DNO_SYSTEM_HEADERS=ON for the folders above platform/, and
+# -DGUI_HEADERS=a.h,b.h for the window system's headers a window's folder
+# may name besides (the Win32 window's <windows.h>, <commctrl.h>, ...)
 #
 # Reads the include lines of the given files and fails when one names its
 # file by a path with a ".." step or from the root of the file system, or
@@ -35,6 +37,12 @@ function(vobix_library_header name out_var)
     set(ok TRUE)
   elseif(name MATCHES "^(Qt[A-Za-z]*|CLI|nlohmann|gtest|gmock|benchmark)/")
     set(ok TRUE)
+  elseif(DEFINED GUI_HEADERS AND NOT GUI_HEADERS STREQUAL "")
+    string(REPLACE "," ";" gui "${GUI_HEADERS}")
+    list(FIND gui "${name}" found)
+    if(NOT found EQUAL -1)
+      set(ok TRUE)
+    endif()
   endif()
   set(${out_var} ${ok} PARENT_SCOPE)
 endfunction()

@@ -14,6 +14,12 @@ class CVobixNote;
 class DeviceContext;
 class MessageSink;
 
+// The resolution a note is printed at. The fit allows at most 7 device pixels
+// per handheld pixel, which suits printers of about 300 dpi: at 300 dpi a note
+// is 160 x 7 / 300 inches (about 9.5 cm) wide and its frame lines show. At a
+// printer's high resolution (1200 dpi for PDF) it would be a quarter of that.
+inline constexpr int kPrintResolutionDpi = 300;
+
 // The name the print queue lists the job under.
 inline constexpr char kPrintJobName[] = "Vobix! Viewer";
 

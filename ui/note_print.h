@@ -14,12 +14,6 @@ class QWidget;
 
 namespace vobix {
 
-// The resolution a note is printed at. The fit allows at most 7 device pixels
-// per handheld pixel, which suits printers of about 300 dpi: at 300 dpi a note
-// is 160 x 7 / 300 inches (about 9.5 cm) wide and its frame lines show. At a
-// printer's high resolution (1200 dpi for PDF) it would be a quarter of that.
-inline constexpr int kPrintResolutionDpi = 300;
-
 // Sets the printer to kPrintResolutionDpi; the printable area it reports is
 // then in pixels of that size.
 void UsePrintResolution(QPrinter& printer);

@@ -1,0 +1,158 @@
+// vobix-viewer.exe: wires the Win32 platform, the application object and the
+// Win32 window together, runs the message loop with the change watch in its
+// idle time, and shuts down.
+
+#include <windows.h>
+#include <commctrl.h>
+#include <shellapi.h>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
+#include "app/commands.h"
+#include "app/setup_check.h"
+#include "app/vobix_viewer_app.h"
+#include "platform/environment.h"
+#include "platform/paths.h"
+#include "platform/system_services.h"
+#include "platform/win32/message_box_sink.h"
+#include "platform/win32/registry_profile_store.h"
+#include "platform/win32/text.h"
+#include "win32ui/main_frame.h"
+
+namespace {
+
+using vobix::win32::Narrow;
+using vobix::win32::Widen;
+
+constexpr const char* kProgram = "vobix-viewer";
+// How often the loop looks at the note file while nothing else wakes it.
+constexpr DWORD kLookMs = 500;
+
+std::vector<std::string> Arguments() {
+  std::vector<std::string> args;
+  int count = 0;
+  LPWSTR* wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+  for (int i = 0; wide != nullptr && i < count; ++i) args.push_back(Narrow(wide[i]));
+  if (wide != nullptr) ::LocalFree(wide);
+  if (args.empty()) args.emplace_back(kProgram);
+  return args;
+}
+
+void Say(const std::string& text, UINT icon) {
+  ::MessageBoxW(nullptr, Widen(text).c_str(), Widen(vobix::kAppTitle).c_str(), MB_OK | icon);
+}
+
+// --check-setup: what the viewer finds in the registry and through
+// InstAide.dll, in a box.
+int CheckSetup(const std::string& noteFile) {
+  const std::unique_ptr<vobix::Registry> registry = vobix::MakeSystemRegistry();
+  const std::unique_ptr<vobix::LibraryLoader> libraries = vobix::MakeSystemLibraryLoader();
+  const std::vector<std::string> places{"HKEY_LOCAL_MACHINE"};
+  std::string report;
+  const int status =
+      vobix::CheckSetup(vobix::SetupCheckPlatform{*registry, places, false, *libraries}, &report, noteFile);
+  Say(report, status == 0 ? MB_ICONINFORMATION : MB_ICONWARNING);
+  return status;
+}
+
+// The note file named on the command line, absolute; empty for none.
+std::string NoteFileArgument(const vobix::CommandLine& line) {
+  if (line.operands.empty()) return {};
+  const std::wstring named = Widen(line.operands.front());
+  const DWORD length = ::GetFullPathNameW(named.c_str(), 0, nullptr, nullptr);
+  if (length == 0) return line.operands.front();
+  std::wstring full(length, L'\0');
+  const DWORD written = ::GetFullPathNameW(named.c_str(), length, full.data(), nullptr);
+  full.resize(written);
+  return Narrow(full);
+}
+
+// --help, --version, a wrong command line and --check-setup: their exit
+// status, or nullopt to run the viewer.
+std::optional<int> RunWithoutWindow(const vobix::CommandLine& line) {
+  switch (line.action) {
+    case vobix::CommandAction::kHelp:
+      Say(vobix::UsageText(kProgram), MB_ICONINFORMATION);
+      return 0;
+    case vobix::CommandAction::kVersion:
+      Say(vobix::VersionText(kProgram), MB_ICONINFORMATION);
+      return 0;
+    case vobix::CommandAction::kUsageError:
+      Say(vobix::UsageErrorText(kProgram, line), MB_ICONWARNING);
+      return vobix::kExitUsage;
+    case vobix::CommandAction::kCheckSetup:
+      return CheckSetup(NoteFileArgument(line));
+    case vobix::CommandAction::kRun:
+      break;
+  }
+  return std::nullopt;
+}
+
+// The message loop. Whenever the queue runs empty the change watch runs and
+// the command states are brought up to date; the loop then waits for a
+// message, the end of a settling change, or the next look at the file.
+int RunLoop(vobix::CVobixViewerApp& app, vobix::win32ui::CMainFrame& frame) {
+  for (;;) {
+    MSG msg;
+    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE) != FALSE) {
+      if (msg.message == WM_QUIT) return static_cast<int>(msg.wParam);
+      if (frame.TranslateKeys(&msg)) continue;
+      ::TranslateMessage(&msg);
+      ::DispatchMessageW(&msg);
+    }
+    app.OnIdle(0);
+    frame.UpdateCommandStates();
+    DWORD wait = kLookMs;
+    const int settle = app.MsUntilNextCheck();
+    if (settle >= 0) wait = std::min<DWORD>(wait, static_cast<DWORD>(settle) + 1);
+    ::MsgWaitForMultipleObjectsEx(0, nullptr, wait, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+  }
+}
+
+int RunViewer(HINSTANCE instance, const vobix::CommandLine& line) {
+  vobix::Win32MessageBoxSink messages;
+  const std::unique_ptr<vobix::Registry> registry = vobix::MakeSystemRegistry();
+  vobix::RegistryProfileStore profile;
+  const std::unique_ptr<vobix::LibraryLoader> libraries = vobix::MakeSystemLibraryLoader();
+  vobix::CVobixViewerApp app(vobix::AppPlatform{*registry, profile, *libraries, messages});
+  // Settings, discovery, users and the first load (or the file named); a
+  // file that cannot be opened is said now, before any window exists.
+  app.InitInstanceBeforeWindow(NoteFileArgument(line));
+  if (const std::optional<std::string> settle = vobix::EnvironmentValue("VOBIX_SETTLE_MS")) {
+    char* end = nullptr;
+    const long ms = std::strtol(settle->c_str(), &end, 10);
+    if (end != settle->c_str() && *end == '\0') app.SetSettleInterval(static_cast<int>(ms));
+  }
+  int loopExitCode = 0;
+  {
+    vobix::win32ui::CMainFrame frame(app, instance);
+    app.SetMainWindow(&frame);
+    frame.LoadFrame();
+    ::ShowWindow(frame.hwnd(), SW_SHOW);
+    ::UpdateWindow(frame.hwnd());
+    // At most one message, over the window.
+    app.InitInstanceAfterWindow();
+    loopExitCode = RunLoop(app, frame);
+    app.SetMainWindow(nullptr);
+  }
+  // Notes and users freed, the size settings written.
+  return app.ExitInstance(loopExitCode);
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+  const std::vector<std::string> args = Arguments();
+  std::vector<const char*> argv;
+  for (const std::string& arg : args) argv.push_back(arg.c_str());
+  const vobix::CommandLine line = vobix::ParseCommandLine(static_cast<int>(argv.size()), argv.data());
+  if (const std::optional<int> status = RunWithoutWindow(line)) return *status;
+  INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_BAR_CLASSES | ICC_COOL_CLASSES | ICC_WIN95_CLASSES};
+  ::InitCommonControlsEx(&controls);
+  return RunViewer(instance, line);
+}

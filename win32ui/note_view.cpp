@@ -1,0 +1,98 @@
+#include "win32ui/note_view.h"
+
+#include "app/vobix_viewer_app.h"
+#include "notedb/vobix_note.h"
+#include "render/screen_fit.h"
+#include "win32ui/gdi_device_context.h"
+#include "win32ui/main_frame.h"
+#include "win32ui/resource_ids.h"
+
+namespace vobix::win32ui {
+
+namespace {
+
+constexpr wchar_t kViewClass[] = L"VobixNoteView";
+
+CMainFrame* FrameOf(HWND hwnd) { return reinterpret_cast<CMainFrame*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA)); }
+
+void PaintHint(HDC dc, RECT client) {
+  const HGDIOBJ oldFont = ::SelectObject(dc, ::GetStockObject(DEFAULT_GUI_FONT));
+  ::SetBkMode(dc, TRANSPARENT);
+  ::SetTextColor(dc, ::GetSysColor(COLOR_GRAYTEXT));
+  // One line in the middle, cut short with an ellipsis where the view is
+  // narrower than the line.
+  ::InflateRect(&client, -4, 0);
+  ::DrawTextW(dc, kOpenHint, -1, &client, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
+  ::SelectObject(dc, oldFont);
+}
+
+LRESULT OnPaint(HWND hwnd) {
+  PAINTSTRUCT ps;
+  const HDC dc = ::BeginPaint(hwnd, &ps);
+  RECT client;
+  ::GetClientRect(hwnd, &client);
+  if (CMainFrame* frame = FrameOf(hwnd)) {
+    PaintNoteView(dc, client.right - client.left, client.bottom - client.top, frame->app());
+  }
+  ::EndPaint(hwnd, &ps);
+  return 0;
+}
+
+LRESULT CALLBACK ViewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_NCCREATE: {
+      const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+      ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+      break;
+    }
+    case WM_PAINT:
+      return OnPaint(hwnd);
+    case WM_ERASEBKGND:
+      return 1;  // the paint fills the background itself, without a flash
+    case WM_MOUSEWHEEL:
+      if (CMainFrame* frame = FrameOf(hwnd)) frame->OnViewWheel(GET_WHEEL_DELTA_WPARAM(wParam));
+      return 0;
+    case WM_LBUTTONDOWN:
+      ::SetFocus(hwnd);
+      return 0;
+    default:
+      break;
+  }
+  return ::DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+}  // namespace
+
+void PaintNoteView(HDC dc, int width, int height, CVobixViewerApp& app) {
+  RECT client{0, 0, width, height};
+  ::FillRect(dc, &client, ::GetSysColorBrush(COLOR_WINDOW));
+  CVobixNote* note = app.IsFound() ? app.CurrentNote() : nullptr;
+  if (note == nullptr) {
+    PaintHint(dc, client);
+    return;
+  }
+  const std::optional<NoteFit> fit = FitNoteToClient(width, height);
+  if (!fit) return;
+  GdiDeviceContext gdi(dc);
+  note->Draw(gdi, fit->x, fit->y, fit->scale);
+}
+
+HWND CreateNoteView(HWND frame, HINSTANCE instance, CMainFrame* owner) {
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof(wc);
+  if (::GetClassInfoExW(instance, kViewClass, &wc) == FALSE) {
+    wc = WNDCLASSEXW{};
+    wc.cbSize = sizeof(wc);
+    wc.style = CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW;
+    wc.lpfnWndProc = ViewProc;
+    wc.hInstance = instance;
+    wc.hCursor = ::LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+    wc.lpszClassName = kViewClass;
+    if (::RegisterClassExW(&wc) == 0) return nullptr;
+  }
+  return ::CreateWindowExW(WS_EX_CLIENTEDGE, kViewClass, L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 0, 0, 0, frame,
+                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(AFX_IDW_PANE_FIRST)), instance, owner);
+}
+
+}  // namespace vobix::win32ui

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <windows.h>
+
+// The note view: a child window with a sunken edge that shows the current
+// note at the largest whole-number scale that fits its client area, centred,
+// with its one-pixel frame ring, painted with StretchDIBits from the note's
+// own bitmaps (render/screen_fit.h gives the scale and the origin, as on
+// Linux). While no note is on show it says how to open one.
+
+namespace vobix {
+class CVobixViewerApp;
+}
+
+namespace vobix::win32ui {
+
+class CMainFrame;
+
+// Registers the view's window class (once) and creates the view as a child
+// of the frame; null on failure.
+HWND CreateNoteView(HWND frame, HINSTANCE instance, CMainFrame* owner);
+
+// Paints the view's client area of width x height into dc, background first.
+void PaintNoteView(HDC dc, int width, int height, CVobixViewerApp& app);
+
+// The text shown in the middle of the view while no note is on show.
+inline constexpr wchar_t kOpenHint[] = L"Open a note file with File > Open... or drop one here";
+
+}  // namespace vobix::win32ui
