@@ -23,7 +23,7 @@ windows_packages=(
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-tools
   libz-mingw-w64-dev googletest libgtest-dev
   nlohmann-json3-dev libcli11-dev
-  wine wine64
+  wine wine64 python3 xvfb xauth x11-utils xdotool imagemagick nsis
 )
 if [ "${1:-}" = "--windows" ]; then
   packages=("${windows_packages[@]}")

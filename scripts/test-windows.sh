@@ -5,7 +5,8 @@
 # then runs vobix-export.exe under Wine and the Linux vobix-export on the same
 # note files and compares: the same --json output (line ends aside), the
 # same exit statuses and, byte for byte, the same .bmp and PNG files
-# (tests/windows/compare_exports.sh). scripts/test.sh stays the Linux suite.
+# (tests/windows/compare_exports.sh); last it installs the viewer with its
+# installer, starts it and uninstalls it (tests/windows/install_test.sh). scripts/test.sh stays the Linux suite.
 # Exits non-zero when a build step, a test or a comparison fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -25,6 +26,15 @@ if [ ! -x "$host/tools/export/vobix-export" ] || [ ! -x "$host/tools/make_sample
 fi
 cmake --build "$host" -j"${VOBIX_JOBS:-2}" --target vobix-export vobix-make-sample
 
+# One virtual X screen for the run, up before Wine starts: the prefix's
+# desktop takes the display it finds then, and the window's tests draw on it.
+display=:$((90 + $$ % 500))
+Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp > /dev/null 2>&1 &
+xvfb=$!
+trap 'kill "$xvfb" 2>/dev/null || true' EXIT
+export DISPLAY=$display
+for _ in $(seq 50); do xdpyinfo -display "$display" > /dev/null 2>&1 && break; sleep 0.1; done
+
 # A Wine prefix of this run's own, and one Wine server kept alive for the
 # whole run (a cold start costs seconds for every program).
 export WINEPREFIX="$root/$build/wineprefix"
@@ -32,7 +42,7 @@ export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 rm -rf "$WINEPREFIX"
 mkdir -p "$WINEPREFIX"
 wineserver -p
-trap 'wineserver -k 2>/dev/null || true' EXIT
+trap 'wineserver -k 2>/dev/null || true; kill "$xvfb" 2>/dev/null || true' EXIT
 wineboot -i > /dev/null 2>&1
 
 echo "== Windows tests under Wine"
@@ -41,3 +51,9 @@ ctest --test-dir "$build" --output-on-failure -j"${VOBIX_JOBS:-2}"
 echo "== vobix-export.exe against the Linux vobix-export"
 tests/windows/compare_exports.sh "$build/dist/vobix-export.exe" \
   "$host/tools/export/vobix-export" "$host/tools/make_sample/vobix-make-sample" "$build/compare"
+
+echo "== the installer: silent install, the installed viewer, silent uninstall"
+mkdir -p "$build/install-test"
+"$host/tools/make_sample/vobix-make-sample" "$build/install-test/VobixNotes.dat"
+version=$(sed -n 's/^project(VobixViewer VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+tests/windows/install_test.sh "$build/dist/vobix-viewer-$version-setup.exe" "$build/install-test/VobixNotes.dat"
