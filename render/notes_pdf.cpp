@@ -5,7 +5,6 @@
 
 #include <cmath>
 
-#include "bitmap/vobix_bitmap.h"
 #include "notedb/vobix_note.h"
 #include "platform/note_area.h"
 #include "render/pixel_device_context.h"
@@ -137,30 +136,6 @@ std::vector<std::uint8_t> NotesPdf::Finish() {
   cairo_.reset();
   if (failed_) return {};
   return std::move(bytes_);
-}
-
-NotesPdfBytes MakeNotesPdf(std::span<const std::unique_ptr<CVobixNote>> notes, PaperSize paper,
-                           const std::string& title,
-                           const std::function<void(std::size_t, std::size_t)>& progress,
-                           const std::function<bool()>& stopRequested) {
-  using Status = NotesPdfBytes::Status;
-  std::unique_ptr<NotesPdf> pdf = NotesPdf::Begin(paper, title);
-  if (!pdf) return {Status::kFailed, {}};
-  const std::size_t total = notes.size();
-  for (std::size_t i = 0; i < total; ++i) {
-    if (stopRequested && stopRequested()) return {Status::kStopped, {}};
-    CVobixNote& note = *notes[i];
-    if (!pdf->AddNote(note, i + 1, total)) return {Status::kFailed, {}};
-    // Each note is drawn once: its conversions need not be kept.
-    for (const auto& element : note.m_elements) {
-      if (element && element->IsKindOf<CVobixBitmap>()) static_cast<const CVobixBitmap&>(*element).ReleaseDib();
-    }
-    if (progress) progress(i + 1, total);
-  }
-  if (stopRequested && stopRequested()) return {Status::kStopped, {}};
-  std::vector<std::uint8_t> bytes = pdf->Finish();
-  if (bytes.empty()) return {Status::kFailed, {}};
-  return {Status::kMade, std::move(bytes)};
 }
 
 }  // namespace vobix

@@ -2,9 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -66,19 +64,5 @@ class NotesPdf {
   std::unique_ptr<Cairo> cairo_;
   bool failed_ = false;
 };
-
-// The whole document of these notes, in their order. Calls `progress` after
-// each page (pages done, total) and asks `stopRequested` before each page;
-// both may be empty. Each note's converted bitmaps are let go once its page is
-// made.
-struct NotesPdfBytes {
-  enum class Status { kMade, kStopped, kFailed };
-  Status status = Status::kMade;
-  std::vector<std::uint8_t> bytes;  // the PDF, with kMade
-};
-[[nodiscard]] NotesPdfBytes MakeNotesPdf(std::span<const std::unique_ptr<CVobixNote>> notes, PaperSize paper,
-                                         const std::string& title,
-                                         const std::function<void(std::size_t, std::size_t)>& progress,
-                                         const std::function<bool()>& stopRequested);
 
 }  // namespace vobix

@@ -280,7 +280,7 @@ TEST_F(ExportPdfTest, AStoppedJobWritesNothing) {
   job.title = "notes.dat";
   job.progress = [&pages](std::size_t done, std::size_t) { pages = done; };
   job.stopRequested = [&pages] { return pages == 2; };
-  EXPECT_EQ(WriteNotesPdf(db, job).status, PdfExportOutcome::Status::kStopped);
+  EXPECT_EQ(WriteNotesPdf(db, job).status, NotesPdfOutcome::Status::kStopped);
   EXPECT_EQ(ReadText(pdf), "the old file");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2);
 }

@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,9 +10,6 @@
 #include "app/outcome_messages.h"
 #include "notedb/load_status.h"
 #include "notedb/vobix_database.h"
-#include "platform/careful_save.h"
-#include "platform/folders.h"
-#include "platform/paths.h"
 #include "platform/terminal_text.h"
 #include "tools/export/export_json.h"
 #include "tools/export/export_pdf.h"
@@ -26,8 +22,6 @@ using Clock = std::chrono::steady_clock;
 std::atomic<int> g_stopSignal{0};
 
 constexpr auto kProgressInterval = std::chrono::milliseconds(100);
-
-std::string reasonText(int error) { return std::strerror(error); }
 
 // Standard error, one message a line, with a progress line on a terminal
 // that messages clear before they are printed, and so do the paths when
@@ -154,39 +148,27 @@ int WriteFolder(const CVobixDatabase& db, const ExportOptions& options, std::FIL
   return tally.failed > 0 || tally.folderFailed ? kExitWriteFailed : kExitOk;
 }
 
-// Why the PDF was not written, as the folder export says it of a file.
-std::string PdfFailureReason(const PdfExportOutcome& outcome, const std::string& path) {
-  if (outcome.status == PdfExportOutcome::Status::kPdfFailed) return "the PDF could not be made";
-  const int error = outcome.save.status == SaveResult::Status::kCannotCreate
-                        ? WhyFileNotWritable(path)
-                        : WhyWriteFailed(outcome.error, outcome.size);
-  return error > 0 ? reasonText(error) : "not a regular file";
-}
-
 // One PDF of every note at options.outputFolder, its folder made when missing.
 int WritePdfFile(const CVobixDatabase& db, const ExportOptions& options, std::FILE* out, Console& console) {
+  using Status = NotesPdfOutcome::Status;
   const std::string& path = options.outputFolder;
-  const std::string folder = ParentFolder(path);
-  std::vector<std::string> created;
-  int error = 0;
-  if (!folder.empty() && !MakeFolders(folder, &created, &error)) {
-    console.Reason(folder, reasonText(error));
-    return kExitWriteFailed;
-  }
   PdfExportJob job;
   job.path = path;
   job.title = FileNameOf(options.noteFile);
   job.paper = options.paper;
   job.progress = [&console](std::size_t done, std::size_t total) { console.Progress(done, total); };
   job.stopRequested = [] { return g_stopSignal.load() != 0; };
-  const PdfExportOutcome outcome = WriteNotesPdf(db, job);
-  const bool written = outcome.status == PdfExportOutcome::Status::kWritten;
+  const NotesPdfOutcome outcome = WriteNotesPdf(db, job);
+  if (outcome.status == Status::kFolderFailed) {
+    console.Reason(outcome.failedPath, outcome.reason);
+    return kExitWriteFailed;
+  }
+  const bool written = outcome.status == Status::kWritten;
   if (written) {
     console.Path(path);
     std::fflush(out);
-  } else {
-    RemoveEmptyFolders(created);
-    if (outcome.status != PdfExportOutcome::Status::kStopped) console.Reason(path, PdfFailureReason(outcome, path));
+  } else if (outcome.status != Status::kStopped) {
+    console.Reason(outcome.failedPath, outcome.reason);
   }
   const int signal = g_stopSignal.load();
   ExportTally tally;

@@ -12,6 +12,7 @@
 
 #include "platform/console.h"
 #include "platform/paper_size.h"
+#include "tools/export/export_pdf.h"
 #include "tools/export/export_run.h"
 #include "platform/terminal_text.h"
 
@@ -51,8 +52,10 @@ void AddOptions(CLI::App& app, vobix::ExportOptions& options, std::string& forma
                 bool& version) {
   app.add_flag("--json", options.json, "Print the notes as one JSON object");
   app.add_option("--format", format,
-                 "File format: bmp (default, as Save As writes) or png, a file per note; pdf, one "
-                 "document of every note")
+                 vobix::PdfAvailable() ? "File format: bmp (default, as Save As writes) or png, a file per note; "
+                                         "pdf, one document of every note"
+                                       : "File format: bmp (default, as Save As writes) or png, a file per note "
+                                         "(this build makes no PDF)")
       ->check(CLI::IsMember({"bmp", "png", "pdf"}));
   app.add_option("--page", page, "The PDF's paper: a4 or letter (default: the locale's)")
       ->check(CLI::IsMember({"a4", "letter"}));
@@ -73,6 +76,8 @@ void AddOptions(CLI::App& app, vobix::ExportOptions& options, std::string& forma
 // nothing is.
 std::string MisuseOf(const vobix::ExportOptions& options, const std::string& format,
                      const std::string& page) {
+  // Said before anything else is looked at: no other option makes it work.
+  if (format == "pdf" && !vobix::PdfAvailable()) return vobix::kNoPdfInThisBuild;
   if (options.noteFile.empty()) return "NOTEDB is required";
   const bool exportOptions = format != "bmp" || options.scale != 1 || options.allBitmaps || !page.empty();
   if (options.json && !options.outputFolder.empty()) return "--json takes no OUTDIR";
