@@ -31,4 +31,13 @@ std::string ParentFolder(std::string_view path);
 // The folder a file at path is made in: ParentFolder, or "." for a bare name.
 std::string FolderOfFile(std::string_view path);
 
+// The last part of a path, trailing separators aside ("VobixNotes.dat" of
+// "a/b/VobixNotes.dat/").
+[[nodiscard]] inline std::string FileNameOf(std::string_view path) {
+  while (path.size() > 1 && IsPathSeparator(path.back())) path.remove_suffix(1);
+  std::size_t start = path.size();
+  while (start > 0 && !IsPathSeparator(path[start - 1])) --start;
+  return std::string(path.substr(start));
+}
+
 }  // namespace vobix

@@ -31,6 +31,7 @@
 #include <system_error>
 
 #include "app/vobix_viewer_app.h"
+#include "platform/paths.h"
 #include "ui/about_dlg.h"
 #include "ui/commands.h"
 #include "ui/help_dlg.h"
@@ -482,10 +483,10 @@ void CMainFrame::OnHelpKeys() {
 
 void CMainFrame::OnFileExportAll() {
   if (m_app.NoteCount() == 0) return;
-  CExportAllDlg dialog(m_lastExport, this);
+  CExportAllDlg dialog(m_lastExport, m_app.GetCurrentFile(), this);
   if (dialog.exec() != QDialog::Accepted) return;
   const ExportAllChoice choice = dialog.Choice();
-  if (choice.folder.empty()) return;
+  if ((choice.pdf ? choice.pdfFile : choice.folder).empty()) return;
   m_lastExport = choice;
   const ExportAllOutcome outcome = ExportAllNotes(choice);
   if (m_closeAfterExport) {
@@ -501,9 +502,8 @@ void CMainFrame::OnFileExportAll() {
 
 ExportAllOutcome CMainFrame::ExportAllNotes(const ExportAllChoice& choice,
                                             const std::function<void(ExportAllRun&)>& prepare) {
-  ExportAllRun run(m_app.Notes(),
-                   ExportJobOptions{.outputFolder = choice.folder, .format = choice.format, .scale = choice.scale},
-                   this);
+  // The PDF's title is the note file's name, as vobix-export gives it.
+  ExportAllRun run(m_app.Notes(), choice, FileNameOf(m_app.GetCurrentFile()), this);
   if (prepare) prepare(run);
   m_exporting = true;
   m_run = &run;

@@ -12,6 +12,7 @@
 #include "app/commands.h"
 #include "app/main_window.h"
 #include "app/vobix_viewer_app.h"
+#include "platform/paper_size.h"
 #include "ui/export_all.h"
 #include "ui/recent_files.h"
 
@@ -191,7 +192,9 @@ class CMainFrame final : public QMainWindow, public MainWindow {
   std::map<int, Command> m_commands;
   QMenu* m_recentMenu = nullptr;
   RecentFiles m_recent;
-  ExportAllChoice m_lastExport;
+  // The last export's choice; the PDF's paper at first the user's (as
+  // vobix-export chooses it).
+  ExportAllChoice m_lastExport{.paper = DefaultPaperSize()};
   bool m_exporting = false;
   ExportAllRun* m_run = nullptr;  // the export running, if any
   bool m_closeAfterExport = false;

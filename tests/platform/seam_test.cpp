@@ -26,20 +26,22 @@ TEST(Paths, SplitAndJoinAtSlashesOnly) {
     std::string path;
     bool absolute;
     std::string parent;
+    std::string name;
   };
   const std::vector<Case> cases = {
-      {"/home/ann/Palm/VobixDB.pdb", true, "/home/ann/Palm"},
-      {"/home/ann/Palm//", true, "/home/ann"},
-      {"/home", true, "/"},
-      {"/", true, ""},
-      {"notes/out", false, "notes"},
-      {"notes", false, ""},
-      {"C:\\Palm\\notes", false, ""},
+      {"/home/ann/Palm/VobixDB.pdb", true, "/home/ann/Palm", "VobixDB.pdb"},
+      {"/home/ann/Palm//", true, "/home/ann", "Palm"},
+      {"/home", true, "/", "home"},
+      {"/", true, "", ""},
+      {"notes/out", false, "notes", "out"},
+      {"notes", false, "", "notes"},
+      {"C:\\Palm\\notes", false, "", "C:\\Palm\\notes"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     EXPECT_EQ(IsAbsolutePath(c.path), c.absolute);
     EXPECT_EQ(ParentFolder(c.path), c.parent);
+    EXPECT_EQ(FileNameOf(c.path), c.name);
   }
   EXPECT_EQ(JoinPath("out", "Vobix!_1.bmp"), "out/Vobix!_1.bmp");
   EXPECT_EQ(JoinPath("out/", "Vobix!_1.bmp"), "out/Vobix!_1.bmp");

@@ -9,7 +9,13 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QProgressDialog>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTimer>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QTest>
@@ -19,6 +25,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -28,6 +35,7 @@
 #include "ui/commands.h"
 #include "ui/export_all.h"
 #include "ui/keys_dlg.h"
+#include "ui/resource.h"
 #include "ui/recent_files.h"
 
 namespace vobix {
@@ -62,6 +70,11 @@ void WriteBitmapNotes(const std::string& path, int count) {
   }
   db.record(writer::Record(99).body(writer::Body().line(1, 2, 3, 4)));
   ASSERT_TRUE(AppWorld::writeDb(path, db));
+}
+
+std::string ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
 }
 
 // vobix-export's exit status for these arguments; its output is dropped.
@@ -201,6 +214,13 @@ class ExportAll : public ::testing::Test {
     WriteBitmapNotes(notes, 24);
     w.world.writeUsers({});
     w.world.app.InitInstanceBeforeWindow(notes);
+    OpenFrame();
+  }
+  void TearDown() override { unsetenv("PAPERSIZE"); }
+
+  // The main frame, made anew (it reads the user's paper when made).
+  void OpenFrame() {
+    w.world.app.SetMainWindow(nullptr);
     w.frame = std::make_unique<CMainFrame>(w.world.app);
     w.world.app.SetMainWindow(w.frame.get());
     w.frame->LoadFrame();
@@ -277,6 +297,174 @@ TEST_F(ExportAll, TheClosingMessageGivesTheFirstFailureAndItsReason) {
   const std::string blocked = (dir() / "a file/sub").string();
   const ExportAllOutcome none = w.frame->ExportAllNotes(ExportAllChoice{blocked, ExportFormat::kPng, 1});
   EXPECT_EQ(ExportAllSummary(none), "Export failed: 0 files written, 0 failed\n" + blocked + ": Not a directory");
+}
+
+TEST_F(ExportAll, ThePdfIsVobixExportsByteForByteOnEitherPaper) {
+  struct Case {
+    PaperSize paper;
+    const char* page;
+  } const cases[] = {{PaperSize::kA4, "a4"}, {PaperSize::kLetter, "letter"}};
+  std::set<std::string> documents;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.page);
+    const fs::path mine = dir() / ("window-" + std::string(c.page)) / "made" / "all.pdf";
+    const fs::path theirs = dir() / ("tool-" + std::string(c.page) + ".pdf");
+    const ExportAllOutcome outcome = w.frame->ExportAllNotes(
+        ExportAllChoice{.scale = 5, .pdf = true, .pdfFile = mine.string(), .paper = c.paper});
+    EXPECT_EQ(ExportAllSummary(outcome), "Export finished: 1 file written, 0 failed");
+    ASSERT_EQ(RunExportTool({"--format", "pdf", "--page", c.page, notes, theirs.string()}), 0);
+    const std::string bytes = ReadBytes(mine);
+    EXPECT_EQ(bytes.compare(0, 5, "%PDF-"), 0);
+    EXPECT_TRUE(bytes == ReadBytes(theirs));
+    EXPECT_EQ(ReadFolder(mine.parent_path()).size(), 1u) << "no temporary file is left";
+    documents.insert(bytes);
+  }
+  EXPECT_EQ(documents.size(), 2u);
+}
+
+TEST_F(ExportAll, ACancelledOrFailedPdfLeavesNoFile) {
+  const fs::path folder = dir() / "pdfs";
+  fs::create_directory(folder);
+  std::ofstream(folder / "old.pdf") << "the old bytes";
+  const auto cancelAtPage = [](std::size_t page) {
+    return [page](ExportAllRun& run) {
+      run.afterPage = [&run, page](std::size_t made) {
+        if (made == page && run.progressDialog() != nullptr) run.progressDialog()->cancel();
+      };
+    };
+  };
+  struct Case {
+    const char* what;
+    fs::path file;
+    std::size_t cancelAt;
+  } const cases[] = {{"over a file", folder / "old.pdf", 5},
+                     {"into a new folder", dir() / "fresh" / "sub" / "new.pdf", 1},
+                     {"after the last page", folder / "old.pdf", 25}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ExportAllOutcome outcome = w.frame->ExportAllNotes(
+        ExportAllChoice{.pdf = true, .pdfFile = c.file.string()}, cancelAtPage(c.cancelAt));
+    EXPECT_TRUE(outcome.cancelled);
+    EXPECT_EQ(ExportAllSummary(outcome), "Export cancelled: 0 files written, 0 failed");
+    EXPECT_FALSE(w.frame->IsExporting());
+  }
+  EXPECT_EQ(ReadBytes(folder / "old.pdf"), "the old bytes");
+  EXPECT_EQ(ReadFolder(folder).size(), 1u) << "no temporary file is left";
+  EXPECT_FALSE(fs::exists(dir() / "fresh")) << "the folders made for it are taken away again";
+
+  // A folder where the PDF should go: nothing written, and why.
+  const ExportAllOutcome failed = w.frame->ExportAllNotes(ExportAllChoice{.pdf = true, .pdfFile = folder.string()});
+  EXPECT_EQ(ExportAllSummary(failed), "Export failed: 0 files written, 1 failed\n" + folder.string() + ": Is a directory");
+  EXPECT_EQ(ReadFolder(folder).size(), 1u);
+}
+
+TEST(ExportAllPdfName, IsTheNoteFilesNameWithPdfForItsLastExtension) {
+  EXPECT_EQ(SuggestedPdfName("/home/ann/Palm/VobixNotes.dat"), "VobixNotes.pdf");
+  EXPECT_EQ(SuggestedPdfName("my.notes.pdb"), "my.notes.pdf");
+  EXPECT_EQ(SuggestedPdfName("/a/notes"), "notes.pdf");
+  EXPECT_EQ(SuggestedPdfName("/a/.hidden"), ".hidden.pdf");
+  EXPECT_EQ(SuggestedPdfName(""), "notes.pdf");
+}
+
+// Drives the modal windows File > Export All Notes opens, one step at a time:
+// each step gets the active modal window and says whether it is done with
+// it. Actions that open a window of their own are queued, so that the step
+// returns first.
+class ModalScript {
+ public:
+  using Step = std::function<bool(QWidget*)>;
+  explicit ModalScript(std::vector<Step> steps) : m_steps(std::move(steps)) {
+    QObject::connect(&m_poll, &QTimer::timeout, [this] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (m_next < m_steps.size() && modal != nullptr && m_steps[m_next](modal)) ++m_next;
+    });
+    QObject::connect(&m_watchdog, &QTimer::timeout, [] {
+      while (QWidget* modal = QApplication::activeModalWidget()) {
+        if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
+        else modal->close();
+        QApplication::processEvents();
+      }
+    });
+    m_poll.start(10);
+    m_watchdog.setSingleShot(true);
+    m_watchdog.start(60000);
+  }
+  [[nodiscard]] std::size_t StepsDone() const { return m_next; }
+
+  static void Later(QWidget* target, std::function<void()> action) { QTimer::singleShot(0, target, std::move(action)); }
+
+ private:
+  std::vector<Step> m_steps;
+  std::size_t m_next = 0;
+  QTimer m_poll;
+  QTimer m_watchdog;
+};
+
+TEST_F(ExportAll, TheDialogOffersAPdfOnTheUsersPaperNamedAfterTheNoteFile) {
+  // The user's paper is read when the window is made, as vobix-export reads it.
+  setenv("PAPERSIZE", "letter", 1);
+  OpenFrame();
+  const fs::path typed = dir() / "typed";
+  const fs::path pdf = dir() / "typed.pdf";
+  std::ofstream(pdf) << "the old bytes";
+  std::vector<std::string> asked;
+  std::string closing;
+  const auto dialogOf = [](QWidget* modal) { return qobject_cast<CExportAllDlg*>(modal); };
+  const auto answer = [&asked](QMessageBox::StandardButton button) {
+    return [&asked, button](QWidget* modal) {
+      auto* box = qobject_cast<QMessageBox*>(modal);
+      if (box == nullptr) return false;
+      asked.push_back(box->text().toStdString());
+      ModalScript::Later(box, [box, button] { box->button(button)->click(); });
+      return true;
+    };
+  };
+  const auto clickExport = [&](QWidget* modal) {
+    CExportAllDlg* dialog = dialogOf(modal);
+    if (dialog != nullptr) ModalScript::Later(dialog, [dialog] { dialog->okButton()->click(); });
+    return dialog != nullptr;
+  };
+  ModalScript script({
+      [&](QWidget* modal) {
+        CExportAllDlg* dialog = dialogOf(modal);
+        if (dialog == nullptr) return false;
+        dialog->folderEdit()->setText(QString::fromStdString((dir() / "bitmaps").string()));
+        dialog->formatCombo()->setCurrentIndex(2);
+        EXPECT_EQ(dialog->formatCombo()->currentText(), QStringLiteral("PDF"));
+        EXPECT_EQ(dialog->folderEdit()->text(), QDir::home().filePath(QStringLiteral("copy.pdf")));
+        EXPECT_FALSE(dialog->scaleSpin()->isEnabled());
+        EXPECT_TRUE(dialog->paperCombo()->isEnabled());
+        EXPECT_EQ(dialog->paperCombo()->currentText(), QStringLiteral("Letter"));
+        // Each kind keeps what was typed for it.
+        dialog->folderEdit()->setText(QString::fromStdString(typed.string()));
+        dialog->formatCombo()->setCurrentIndex(1);
+        EXPECT_EQ(dialog->folderEdit()->text().toStdString(), (dir() / "bitmaps").string());
+        EXPECT_TRUE(dialog->scaleSpin()->isEnabled());
+        EXPECT_FALSE(dialog->paperCombo()->isEnabled());
+        dialog->formatCombo()->setCurrentIndex(2);
+        EXPECT_EQ(dialog->Choice().pdfFile, pdf.string()) << "a name without an extension takes .pdf";
+        return clickExport(modal);
+      },
+      answer(QMessageBox::No),  // the file there stays, and so does the dialog
+      clickExport,
+      answer(QMessageBox::Yes),
+      [&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        if (box == nullptr) return false;
+        closing = box->text().toStdString();
+        ModalScript::Later(box, [box] { box->accept(); });
+        return true;
+      },
+  });
+  w.frame->OnCommand(ID_FILE_EXPORT_ALL);
+  EXPECT_EQ(script.StepsDone(), 5u);
+  const std::string question = pdf.string() + " already exists.\nDo you want to replace it?";
+  EXPECT_EQ(asked, (std::vector<std::string>{question, question}));
+  EXPECT_EQ(closing, "Export finished: 1 file written, 0 failed");
+  // vobix-export on the same paper, the user's, makes the same bytes.
+  ASSERT_EQ(RunExportTool({"--format", "pdf", notes, (dir() / "tool.pdf").string()}), 0);
+  EXPECT_TRUE(ReadBytes(pdf) == ReadBytes(dir() / "tool.pdf"));
+  EXPECT_EQ(ReadBytes(pdf).find("/MediaBox [ 0 0 612 792 ]") != std::string::npos, true);
 }
 
 TEST_F(ExportAll, TheProgressDialogShowsOnceTheJobHasRunAWhile) {

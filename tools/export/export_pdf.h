@@ -5,7 +5,6 @@
 #include <string>
 
 #include "platform/paper_size.h"
-#include "platform/paths.h"
 #include "render/notes_pdf_job.h"  // NotesPdfOutcome
 
 // vobix-export's PDF: every note of a loaded file as one PDF document, written
@@ -35,14 +34,5 @@ inline constexpr const char* kNoPdfInThisBuild = "this build of vobix-export mak
 
 // Runs the job to its end: a failed or stopped job leaves no file behind.
 [[nodiscard]] NotesPdfOutcome WriteNotesPdf(const CVobixDatabase& db, const PdfExportJob& job);
-
-// The last part of a path ("VobixNotes.dat" of "a/b/VobixNotes.dat").
-[[nodiscard]] inline std::string FileNameOf(const std::string& path) {
-  std::string name = path;
-  while (name.size() > 1 && IsPathSeparator(name.back())) name.pop_back();
-  std::size_t start = name.size();
-  while (start > 0 && !IsPathSeparator(name[start - 1])) --start;
-  return start == 0 ? name : name.substr(start);
-}
 
 }  // namespace vobix

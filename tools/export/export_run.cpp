@@ -10,6 +10,7 @@
 #include "app/outcome_messages.h"
 #include "notedb/load_status.h"
 #include "notedb/vobix_database.h"
+#include "platform/paths.h"
 #include "platform/terminal_text.h"
 #include "tools/export/export_json.h"
 #include "tools/export/export_pdf.h"
