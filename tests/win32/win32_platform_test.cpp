@@ -413,6 +413,8 @@ TEST(Paths, TakeDriveLettersSharesAndBothSeparators) {
   EXPECT_EQ(JoinPath("C:/out", "Vobix!_1.bmp"), "C:/out/Vobix!_1.bmp");
   EXPECT_EQ(JoinPath("C:\\out\\", "Vobix!_1.bmp"), "C:\\out\\Vobix!_1.bmp");
   EXPECT_EQ(JoinPath("out", "Vobix!_1.bmp"), "out\\Vobix!_1.bmp");
+  EXPECT_EQ(FileNameOf("C:\\Palm\\Zoe\\Vobix\\VobixDB.pdb"), "VobixDB.pdb");
+  EXPECT_EQ(FileNameOf("C:/Palm\\notes.dat\\"), "notes.dat");
   EXPECT_EQ(PathSeparator(), '\\');
 }
 

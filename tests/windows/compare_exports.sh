@@ -4,7 +4,8 @@
 # compares what they give: the --json output (line ends aside: Windows writes
 # CR LF), the list of files written, the exit statuses, and every .bmp and PNG
 # file byte for byte. Standard error is not compared: the systems word their
-# reasons differently.
+# reasons differently. Last, that the Windows program refuses --format pdf
+# (its build has no PDF library).
 #
 # Usage: compare_exports.sh WINDOWS_EXE LINUX_EXPORT MAKE_SAMPLE WORKDIR
 # Wine must be set up (WINEPREFIX); the note files are named by relative
@@ -85,6 +86,14 @@ wine "$exe" corpus/VobixNotes.dat "Z:$PWD/out/drive" > /dev/null 2>&1
 check "a Z:\\ output folder" diff -r out/drive out/linux/0/VobixNotes.dat
 wine "$exe" corpus/VobixNotes.dat "$PWD/out/slash" > /dev/null 2>&1
 check "an output folder starting with /" diff -r out/slash out/linux/0/VobixNotes.dat
+
+# The Windows build makes no PDF: --format pdf is a wrong command line there,
+# said before the note file is read, and no file is written.
+wine "$exe" --format pdf corpus/VobixNotes.dat out/win.pdf > /dev/null 2> win.err
+win_status=$?
+check "--format pdf on Windows: exit $win_status, 64 wanted" test "$win_status" -eq 64
+check "--format pdf on Windows: said plainly" grep -q "this build of vobix-export makes no PDF" win.err
+check "--format pdf on Windows: no file" test ! -e out/win.pdf
 
 echo "compare_exports: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]
