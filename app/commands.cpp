@@ -226,9 +226,10 @@ void AppendKeys(std::span<const char* const> keys, std::string* out) {
 
 }  // namespace
 
-std::vector<KeysLine> KeysAndMouseLines() {
+std::vector<KeysLine> KeysAndMouseLines(bool (*carried)(int id)) {
   std::vector<KeysLine> lines;
   for (const CommandRow& command : CommandTable()) {
+    if (carried != nullptr && !carried(command.id)) continue;
     KeysLine line{CommandName(command), {}, command.mouse};
     AppendKeys(command.keys, &line.keys);
     AppendKeys(command.enabledKeys, &line.keys);

@@ -74,8 +74,9 @@ struct KeysLine {
 };
 
 // The lines of Help > Keys and Mouse, in the order of the table: every
-// command that a key or the mouse reaches.
-[[nodiscard]] std::vector<KeysLine> KeysAndMouseLines();
+// command that a key or the mouse reaches, of those the window carries out
+// (`carried`, by command id; all when it is null).
+[[nodiscard]] std::vector<KeysLine> KeysAndMouseLines(bool (*carried)(int id) = nullptr);
 
 // The menu item's text: the menu text with the key hint after its tab.
 [[nodiscard]] std::string MenuItemText(const CommandRow& command);

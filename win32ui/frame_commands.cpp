@@ -122,7 +122,7 @@ void CMainFrame::OnAppAbout() {
 
 void CMainFrame::OnHelpKeys() {
   std::string text;
-  for (const KeysLine& line : KeysAndMouseLines()) {
+  for (const KeysLine& line : KeysAndMouseLines(IsWin32Command)) {
     text += line.command + ":\t" + line.keys;
     if (!line.mouse.empty()) text += (line.keys.empty() ? "" : "; ") + line.mouse;
     text += "\r\n";

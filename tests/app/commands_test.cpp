@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 
@@ -81,6 +82,22 @@ TEST(CommandTable, EachIdKeyAndPictureIsOneCommandsAndTheStepsAreTheNoteCommands
   EXPECT_EQ(FindCommand(ID_NOTES_LAST)->step, Step::kLast);
   EXPECT_FALSE(FindCommand(ID_EDIT_COPY)->step.has_value());
   EXPECT_EQ(FindCommand(12345), nullptr);
+}
+
+TEST(CommandTable, KeysAndMouseListOnlyTheCommandsAWindowCarriesOut) {
+  const auto names = [](const std::vector<KeysLine>& lines) {
+    std::vector<std::string> out;
+    for (const KeysLine& line : lines) out.push_back(line.command);
+    return out;
+  };
+  const std::vector<std::string> all = names(KeysAndMouseLines());
+  EXPECT_NE(std::find(all.begin(), all.end(), "Overview"), all.end());
+  EXPECT_EQ(all.front(), "Open...");
+  const std::vector<std::string> some =
+      names(KeysAndMouseLines([](int id) { return id != ID_VIEW_OVERVIEW && id != ID_FILE_OPEN; }));
+  EXPECT_EQ(std::find(some.begin(), some.end(), "Overview"), some.end());
+  EXPECT_EQ(some.size() + 2, all.size());
+  EXPECT_EQ(some.front(), "Save As...");
 }
 
 }  // namespace
