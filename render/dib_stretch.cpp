@@ -63,7 +63,8 @@ bool DibStretcher::IsDrawableHeader(const BITMAPINFOHEADER& h) {
 void DibStretcher::MapColumns(int xSrc, int srcW, int destW) {
   columns_.resize(static_cast<std::size_t>(visibleWidth()));
   for (int dx = visible_.left; dx < visible_.right; ++dx) {
-    const long long c = xSrc + MulDivFloor(dx, srcW, destW);
+    // Scale 1 across needs no division.
+    const long long c = xSrc + (srcW == destW ? dx : MulDivFloor(dx, srcW, destW));
     int column = -1;
     if (c >= 0 && c < bitmapWidth_) {
       column = static_cast<int>(c);
@@ -75,6 +76,7 @@ void DibStretcher::MapColumns(int xSrc, int srcW, int destW) {
 }
 
 void DibStretcher::GroupColumns() {
+  runs_.reserve(columns_.size());
   for (int i = 0; i < visibleWidth();) {
     const int column = columns_[static_cast<std::size_t>(i)];
     int end = i + 1;
@@ -234,10 +236,13 @@ bool DibStretcher::Covers(const PixelRect& area) const {
 }
 
 int DibStretcher::ShownSourceRows() const {
+  // The visible rows that show one source row lie together, and no two
+  // source rows share a buffer row: each run of one buffer row is one.
   int rows = 0;
-  for (int dy = visible_.top; dy < visible_.bottom;) {
-    if (SourceRow(dy) >= 0) ++rows;
-    dy += std::min(RowRun(dy), visible_.bottom - dy);
+  int previous = -1;
+  for (const int row : rows_) {
+    if (row >= 0 && row != previous) ++rows;
+    previous = row;
   }
   return rows;
 }
@@ -248,13 +253,17 @@ void DibStretcher::WriteRuns(const std::uint8_t* rowBits, int from, int to, std:
   // covers. The members are read into locals once: the stores below may
   // alias anything as far as the compiler knows.
   const std::uint32_t* const colours = palette_.data();
-  if (firstColumn_ >= 0) {
+  if (const int first = firstColumn_; first >= 0) {
+    if constexpr (Bits == 8) {
+      LookUpBytes(rowBits + first + from, to - from, colours, out);
+      return;
+    }
     for (int i = from; i < to; ++i) {
       if constexpr (Bits <= 8) {
-        const unsigned bit = static_cast<unsigned>(firstColumn_ + i) * Bits;
+        const unsigned bit = static_cast<unsigned>(first + i) * Bits;
         out[i - from] = colours[(rowBits[bit >> 3] >> (8u - Bits - (bit & 7u))) & ((1u << Bits) - 1u)];
       } else {
-        out[i - from] = SourcePixel(rowBits, firstColumn_ + i);
+        out[i - from] = SourcePixel(rowBits, first + i);
       }
     }
     return;
@@ -326,13 +335,19 @@ bool DibStretcher::DrawRow(const PixelTarget& target, int x, int y, int ty, int 
   if (l >= r) return true;
   const int from = static_cast<int>(l) - visible_.left;
   const int to = static_cast<int>(r) - visible_.left;
+  auto* const out = reinterpret_cast<std::uint32_t*>(target.bits + static_cast<std::ptrdiff_t>(ty) * target.stride) + (l + x);
+  if (firstColumn_ >= 0 && srcH_ == destH_) {
+    // Scale 1: no row repeats and every column shows the bitmap, so the
+    // row goes straight into the target.
+    WriteColumns(row, from, to, out);
+    return true;
+  }
   if (cache.row != row) {
     // The whole visible width: later rows may ask for other columns.
     cache.pixels.resize(static_cast<std::size_t>(visibleWidth()));
     WriteColumns(row, 0, visibleWidth(), cache.pixels.data());
     cache.row = row;
   }
-  auto* const out = reinterpret_cast<std::uint32_t*>(target.bits + static_cast<std::ptrdiff_t>(ty) * target.stride) + (l + x);
   CopyColumns(cache.pixels.data() + from, out, from, to);
   return true;
 }

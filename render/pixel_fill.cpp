@@ -1,5 +1,6 @@
 #include "render/pixel_fill.h"
 
+#include <bit>
 #include <cstring>
 
 #if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
@@ -48,6 +49,27 @@ void CopyPixels(std::uint32_t* out, const std::uint32_t* from, std::size_t n) {
   }
 #endif
   std::memcpy(out, from, n * sizeof(std::uint32_t));
+}
+
+void LookUpBytes(const std::uint8_t* index, int n, const std::uint32_t* table, std::uint32_t* out) {
+  // Eight indices a load: the look-ups of one load do not wait on each
+  // other, which keeps more of them going at once than the processor's
+  // gather does.
+  int i = 0;
+  for (; std::endian::native == std::endian::little && i + 8 <= n; i += 8) {
+    std::uint64_t v = 0;
+    std::memcpy(&v, index + i, sizeof v);
+    // Spelled out: as a loop the compiler keeps it a loop.
+    out[i] = table[v & 0xFFu];
+    out[i + 1] = table[(v >> 8) & 0xFFu];
+    out[i + 2] = table[(v >> 16) & 0xFFu];
+    out[i + 3] = table[(v >> 24) & 0xFFu];
+    out[i + 4] = table[(v >> 32) & 0xFFu];
+    out[i + 5] = table[(v >> 40) & 0xFFu];
+    out[i + 6] = table[(v >> 48) & 0xFFu];
+    out[i + 7] = table[(v >> 56) & 0xFFu];
+  }
+  for (; i < n; ++i) out[i] = table[index[i]];
 }
 
 }  // namespace vobix

@@ -32,6 +32,11 @@ inline void FillPixels(std::uint32_t* out, std::size_t n, std::uint32_t pixel) {
 // through memcpy.
 void CopyPixels(std::uint32_t* out, const std::uint32_t* from, std::size_t n);
 
+// Looks n 8-bit indices up in a table of 256 pixels: out[i] = table[index[i]].
+// The rows of an 8-bit bitmap drawn at scale 1, one source pixel to each
+// destination pixel.
+void LookUpBytes(const std::uint8_t* index, int n, const std::uint32_t* table, std::uint32_t* out);
+
 // Sets n pixels (n >= 0) to one value, for the short runs of one enlarged
 // source pixel: four pixels a store, the last store overlapping the one
 // before it rather than falling back to single pixels.
