@@ -71,20 +71,22 @@ void PainterDeviceContext::Flush() {
 std::optional<std::uint32_t> PainterDeviceContext::TargetPixel(const QColor& colour) {
   if (!gather_ || colour.alpha() != 255) return std::nullopt;
   const QRgba64 key = colour.rgba64();
-  if (!lastPixel_ || lastPixel_->first != key) {
-    // One pixel of the target's format, filled by a painter as the target
-    // would be.
-    QImage probe(1, 1, gather_->image->format());
-    probe.fill(0u);
-    {
-      QPainter p(&probe);
-      p.fillRect(QRect(0, 0, 1, 1), colour);
-    }
-    std::uint32_t pixel = 0;
-    std::memcpy(&pixel, probe.constScanLine(0), sizeof pixel);
-    lastPixel_.emplace(key, pixel);
+  for (const auto& known : knownPixels_) {
+    if (known && known->first == key) return known->second;
   }
-  return lastPixel_->second;
+  // One pixel of the target's format, filled by a painter as the target
+  // would be.
+  QImage probe(1, 1, gather_->image->format());
+  probe.fill(0u);
+  {
+    QPainter p(&probe);
+    p.fillRect(QRect(0, 0, 1, 1), colour);
+  }
+  std::uint32_t pixel = 0;
+  std::memcpy(&pixel, probe.constScanLine(0), sizeof pixel);
+  knownPixels_[nextKnown_].emplace(key, pixel);
+  nextKnown_ = (nextKnown_ + 1) % knownPixels_.size();
+  return pixel;
 }
 
 void PainterDeviceContext::GatherFill(const QRect& area, std::uint32_t pixel) {
@@ -122,6 +124,17 @@ void PainterDeviceContext::FillExcept(const QColor& colour, const QRect& hole) {
   }
   Flush();
   for (int i = 0; i < count; ++i) painter_.fillRect(parts[i], colour);
+}
+
+void PainterDeviceContext::Fill(const QColor& colour, const QRect& area) {
+  const QRect a = area.intersected(deviceRect_);
+  if (a.isEmpty()) return;
+  if (const std::optional<std::uint32_t> pixel = TargetPixel(colour)) {
+    GatherFill(a, *pixel);
+    return;
+  }
+  Flush();
+  painter_.fillRect(a, colour);
 }
 
 std::optional<PainterDeviceContext::DirectTarget> PainterDeviceContext::FindDirectTarget() const {

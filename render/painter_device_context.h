@@ -8,6 +8,8 @@
 #include <QRect>
 #include <QRegion>
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <list>
 #include <optional>
@@ -50,6 +52,8 @@ class PainterDeviceContext final : public DeviceContext {
   // Fills the whole device with colour, in device pixels, except `hole` (an
   // area the caller is about to cover completely; empty for none).
   void FillExcept(const QColor& colour, const QRect& hole);
+  // Fills `area` (device pixels) with colour, gathered like the erase.
+  void Fill(const QColor& colour, const QRect& area);
 
   // From here on, while the painter paints a 32-bit image in memory (a
   // widget's backing store, a QImage), the erase, the lines and the next
@@ -107,8 +111,11 @@ class PainterDeviceContext final : public DeviceContext {
   QPainter& painter_;
   std::optional<DirectTarget> gather_;
   RowPass pass_;
-  // The last colour asked of TargetPixel, and its pixel.
-  std::optional<std::pair<QRgba64, std::uint32_t>> lastPixel_;
+  // The last colours asked of TargetPixel, and their pixels: a few, so that
+  // a paint that goes back and forth between a background, a mark and the
+  // black ring probes each once.
+  std::array<std::optional<std::pair<QRgba64, std::uint32_t>>, 4> knownPixels_;
+  std::size_t nextKnown_ = 0;
   QPoint position_;
   QRect deviceRect_;
   // Plans made ahead by PlanStretch, waiting for their StretchDIBits.
