@@ -546,10 +546,14 @@ void CMainFrame::OnViewStatusBar() { statusBar()->setVisible(!statusBar()->isVis
 void CMainFrame::OnViewOverview() {
   if (m_overview == nullptr || m_wndView == nullptr) return;
   const bool show = !OverviewShown();
-  // One of the two fills the view's place and has the focus.
-  m_wndView->setVisible(!show);
-  m_overview->setVisible(show);
+  // One of the two fills the view's place and has the focus. The one going
+  // is hidden first: showing the other lays it out at once, and with the
+  // two of them visible it would get a share of the place (none at all for
+  // the note view), and its paint below would be lost.
   QWidget* shown = show ? static_cast<QWidget*>(m_overview) : m_wndView;
+  QWidget* going = show ? static_cast<QWidget*>(m_wndView) : m_overview;
+  going->setVisible(false);
+  shown->setVisible(true);
   setFocusProxy(shown);
   shown->setFocus();
   if (show) m_overview->ShowMark();
