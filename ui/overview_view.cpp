@@ -1,5 +1,6 @@
 #include "ui/overview_view.h"
 
+#include <QGlyphRun>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -9,10 +10,14 @@
 #include <QtMath>
 
 #include <algorithm>
+#include <vector>
 
 #include "app/vobix_viewer_app.h"
 #include "notedb/vobix_note.h"
 #include "render/painter_device_context.h"
+#include "render/screen_fit.h"
+#include "ui/kept_groove_style.h"
+#include "ui/note_view.h"
 
 namespace vobix {
 
@@ -24,6 +29,11 @@ COverviewView::COverviewView(CVobixViewerApp& app, QWidget* parent) : QAbstractS
   viewport()->setBackgroundRole(QPalette::Base);
   viewport()->setAutoFillBackground(false);
   viewport()->setAttribute(Qt::WA_OpaquePaintEvent, true);
+  // The bar's groove is kept from paint to paint; a Page Down moves only
+  // its slider.
+  auto* barStyle = new CKeptGrooveStyle();
+  barStyle->setParent(this);
+  verticalScrollBar()->setStyle(barStyle);
 }
 
 int COverviewView::cellScale() const { return std::max(1, qRound(devicePixelRatioF())); }
@@ -182,36 +192,134 @@ void COverviewView::paintEvent(QPaintEvent*) {
   const QSize device(qCeil(viewport()->width() * devicePixelRatioF()), qCeil(viewport()->height() * devicePixelRatioF()));
   const std::pair<int, int> range = m_app.IsFound() ? g.visibleRange(top, device.height()) : std::pair{0, 0};
   {
+    // The background, the mark and the notes straight into the backing
+    // store; the background leaves out the notes' areas, which the notes
+    // cover.
     PainterDeviceContext dc(painter);
-    dc.FillExcept(palette().color(QPalette::Base), QRect());
-    for (int i = range.first; i < range.second; ++i) PaintCell(painter, dc, g, i, top);
+    dc.GatherWrites();
+    PaintBackground(dc, g, range, top, device);
+    for (int i = range.first; i < range.second; ++i) PaintCell(dc, g, i, top);
   }
   PaintCaptions(painter, g, range, top);
 }
 
-void COverviewView::PaintCell(QPainter& painter, PainterDeviceContext& dc, const OverviewGrid& g, int index,
-                              int top) {
-  CVobixNote* note = m_app.NoteAt(index);
-  if (note == nullptr) return;
-  const QPoint shift(0, -top);
-  // In device pixels (the device context's painter state): the mark's band,
-  // the note's area on the background the note view gives it, the note.
-  if (index == m_app.CurrentNoteIndex()) {
-    painter.fillRect(g.cellRect(index).translated(shift), palette().color(QPalette::Highlight));
+void COverviewView::PaintBackground(PainterDeviceContext& dc, const OverviewGrid& g, std::pair<int, int> range,
+                                    int top, QSize device) const {
+  // Everything but the notes' own areas, which the cells paint: a band of
+  // device rows per row of cells, from the end of the band above to the
+  // top of the next row.
+  const QColor base = palette().color(QPalette::Base);
+  if (range.first >= range.second) {
+    dc.FillExcept(base, QRect());
+    return;
   }
-  painter.fillRect(g.noteRect(index).translated(shift), palette().color(QPalette::Base));
+  const int columns = g.columns();
+  int bandTop = 0;
+  for (int first = range.first; first < range.second; first += columns) {
+    const int end = std::min(range.second, first + columns);
+    const int bandBottom = end >= range.second ? device.height() : g.cellRect(end).top() - top;
+    const QRect band(0, bandTop, device.width(), bandBottom - bandTop);
+    const QRect notes = g.noteRect(first).translated(0, -top);
+    dc.Fill(base, QRect(band.left(), band.top(), band.width(), notes.top() - band.top()));
+    dc.Fill(base, QRect(band.left(), notes.bottom() + 1, band.width(), band.bottom() - notes.bottom()));
+    // Beside the notes: the margins and the gaps between them.
+    int x = band.left();
+    for (int i = first; i < end; ++i) {
+      const QRect note = g.noteRect(i).translated(0, -top);
+      dc.Fill(base, QRect(x, notes.top(), note.left() - x, notes.height()));
+      x = note.right() + 1;
+    }
+    dc.Fill(base, QRect(x, notes.top(), band.right() + 1 - x, notes.height()));
+    bandTop = bandBottom;
+  }
+}
+
+void COverviewView::PaintCell(PainterDeviceContext& dc, const OverviewGrid& g, int index, int top) {
+  // In device pixels: the mark's band, the note's area on the background the
+  // note view gives it (where its bitmaps leave any of it), the note.
+  const QPoint shift(0, -top);
+  if (index == m_app.CurrentNoteIndex()) dc.Fill(palette().color(QPalette::Highlight), g.cellRect(index).translated(shift));
+  const QRect area = g.noteRect(index).translated(shift);
+  CVobixNote* note = m_app.NoteAt(index);
+  if (note == nullptr) {
+    dc.Fill(palette().color(QPalette::Base), area);
+    return;
+  }
   const QPoint origin = g.noteOrigin(index) + shift;
+  // The DIBs planned ahead of the drawing, held until it is done.
+  std::vector<HeldDib> held;
+  if (!CNoteView::CoversDrawingArea(dc, *note, NoteFit{g.scale(), origin.x(), origin.y()}, held)) {
+    dc.Fill(palette().color(QPalette::Base), area);
+  }
   note->Draw(dc, origin.x(), origin.y(), g.scale());
 }
 
+const std::optional<COverviewView::CaptionDigits>& COverviewView::Digits() {
+  // The font as the viewport's painter draws with it (its resolution).
+  const QFont font(this->font(), viewport());
+  if (m_digitsFont && *m_digitsFont == font) return m_digits;
+  m_digitsFont = font;
+  m_digits.reset();
+  CaptionDigits digits;
+  digits.font = QRawFont::fromFont(font);
+  if (!digits.font.isValid()) return m_digits;
+  const QList<quint32> glyphs = digits.font.glyphIndexesForString(QStringLiteral("0123456789"));
+  if (glyphs.size() != 10 || glyphs.contains(0u)) return m_digits;
+  const QList<QPointF> advances = digits.font.advancesForGlyphIndexes(glyphs);
+  for (int d = 0; d < 10; ++d) {
+    digits.glyphs[static_cast<std::size_t>(d)] = glyphs[d];
+    digits.advances[static_cast<std::size_t>(d)] = advances[d].x();
+  }
+  digits.ascent = digits.font.ascent();
+  m_digits = digits;
+  return m_digits;
+}
+
+void COverviewView::PlaceCaption(const CaptionDigits& digits, const QString& number, const QRectF& area,
+                                 QList<quint32>& glyphs, QList<QPointF>& positions) {
+  // The digits side by side, centred in the area, on the baseline of its
+  // first line.
+  qreal width = 0;
+  for (const QChar c : number) width += digits.advances[static_cast<std::size_t>(c.unicode() - u'0')];
+  qreal x = area.left() + (area.width() - width) / 2;
+  for (const QChar c : number) {
+    const std::size_t d = static_cast<std::size_t>(c.unicode() - u'0');
+    glyphs.append(digits.glyphs[d]);
+    positions.append(QPointF(x, area.top() + digits.ascent));
+    x += digits.advances[d];
+  }
+}
+
 void COverviewView::PaintCaptions(QPainter& painter, const OverviewGrid& g, std::pair<int, int> range, int top) {
+  // Centred under the note, at the top of the caption's area: the marked
+  // one in the highlight's text colour.
   const qreal dpr = devicePixelRatioF();
+  const int mark = m_app.CurrentNoteIndex();
+  const std::optional<CaptionDigits>& digits = Digits();
+  // The glyphs of the other captions and of the marked one, each drawn as
+  // one run.
+  QList<quint32> glyphs[2];
+  QList<QPointF> positions[2];
   for (int i = range.first; i < range.second; ++i) {
     const QRect device = g.captionRect(i).translated(0, -top);
     const QRectF logical(device.left() / dpr, device.top() / dpr, device.width() / dpr, device.height() / dpr);
-    const bool marked = i == m_app.CurrentNoteIndex();
-    painter.setPen(palette().color(marked ? QPalette::HighlightedText : QPalette::Text));
-    painter.drawText(logical, Qt::AlignHCenter | Qt::AlignTop, QString::number(i + 1));
+    const QString number = QString::number(i + 1);
+    const bool marked = i == mark;
+    if (!digits) {
+      painter.setPen(palette().color(marked ? QPalette::HighlightedText : QPalette::Text));
+      painter.drawText(logical, Qt::AlignHCenter | Qt::AlignTop, number);
+      continue;
+    }
+    PlaceCaption(*digits, number, logical, glyphs[marked], positions[marked]);
+  }
+  for (const int marked : {0, 1}) {
+    if (glyphs[marked].isEmpty()) continue;
+    QGlyphRun run;
+    run.setRawFont(digits->font);
+    run.setGlyphIndexes(glyphs[marked]);
+    run.setPositions(positions[marked]);
+    painter.setPen(palette().color(marked != 0 ? QPalette::HighlightedText : QPalette::Text));
+    painter.drawGlyphRun(QPointF(0, 0), run);
   }
 }
 

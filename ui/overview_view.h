@@ -1,6 +1,12 @@
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <QFont>
+#include <QRawFont>
+
+#include <array>
+#include <optional>
+#include <utility>
 
 #include "ui/overview_grid.h"
 
@@ -56,12 +62,31 @@ class COverviewView final : public QAbstractScrollArea {
   [[nodiscard]] int MarkAfterKey(int key, const OverviewGrid& grid) const;
   void Mark(int index);
   void UpdateScrollRange();
-  void PaintCell(QPainter& painter, PainterDeviceContext& dc, const OverviewGrid& grid, int index, int top);
+  void PaintBackground(PainterDeviceContext& dc, const OverviewGrid& grid, std::pair<int, int> range, int top,
+                       QSize device) const;
+  void PaintCell(PainterDeviceContext& dc, const OverviewGrid& grid, int index, int top);
   void PaintCaptions(QPainter& painter, const OverviewGrid& grid, std::pair<int, int> range, int top);
+  // The digits of the captions, shaped once for the view's font: a caption
+  // is their glyphs side by side, laid out without a text layout of its
+  // own. Nullopt when the font lacks a digit (the captions then go through
+  // drawText).
+  struct CaptionDigits {
+    QRawFont font;
+    std::array<quint32, 10> glyphs{};
+    std::array<qreal, 10> advances{};
+    qreal ascent = 0;
+  };
+  [[nodiscard]] const std::optional<CaptionDigits>& Digits();
+  // Adds the glyphs of caption `number` centred in `area` (logical pixels).
+  static void PlaceCaption(const CaptionDigits& digits, const QString& number, const QRectF& area,
+                           QList<quint32>& glyphs, QList<QPointF>& positions);
   [[nodiscard]] int CaptionHeight() const;
   [[nodiscard]] QPoint DevicePoint(QPointF logical) const;
 
   CVobixViewerApp& m_app;
+  // The font the digits were shaped for, and the digits.
+  std::optional<QFont> m_digitsFont;
+  std::optional<CaptionDigits> m_digits;
 };
 
 }  // namespace vobix

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyleFactory>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -17,6 +18,7 @@
 #include "app/vobix_viewer_app.h"
 #include "render/painter_device_context.h"
 #include "tests/ui/frame_fixture.h"
+#include "ui/kept_groove_style.h"
 #include "ui/note_view.h"
 #include "ui/overview_view.h"
 #include "ui/resource.h"
@@ -58,6 +60,36 @@ TEST(OverviewGrid, CellsRowsAndHits) {
   // Narrower than a cell: one column. Scale 2 doubles every part.
   EXPECT_EQ(OverviewGrid(3, 1, 50, 20).columns(), 1);
   EXPECT_EQ(OverviewGrid(3, 2, 2000, 40).noteRect(0).size(), QSize(322, 250));
+}
+
+TEST(OverviewScrollBar, DrawsAsItsBaseStyleWhereverTheSliderStands) {
+  // The bar with the groove kept against one drawn whole by the style each
+  // time: the same pixels at either end and between, after the slider moved
+  // over the kept groove, and with a part under the mouse.
+  CKeptGrooveStyle kept;
+  QScrollBar plain(Qt::Vertical);
+  QScrollBar keeping(Qt::Vertical);
+  keeping.setStyle(&kept);
+  std::unique_ptr<QStyle> base(QStyleFactory::create(QApplication::style()->name()));
+  plain.setStyle(base.get());
+  for (QScrollBar* bar : {&plain, &keeping}) {
+    bar->setRange(0, 5000);
+    bar->setPageStep(300);
+    bar->resize(16, 400);
+  }
+  const auto draw = [](QScrollBar& bar) {
+    QImage image(bar.size(), QImage::Format_RGB32);
+    image.fill(bar.palette().color(QPalette::Window));
+    bar.render(&image);
+    return image;
+  };
+  for (const int value : {0, 2500, 17, 5000, 0}) {
+    plain.setValue(value);
+    keeping.setValue(value);
+    EXPECT_EQ(draw(keeping), draw(plain)) << "at " << value;
+  }
+  for (QScrollBar* bar : {&plain, &keeping}) bar->setEnabled(false);
+  EXPECT_EQ(draw(keeping), draw(plain)) << "disabled";
 }
 
 // Notes whose bitmaps are of every depth, some smaller than the note's area.
@@ -139,6 +171,88 @@ TEST_F(OverviewTest, CellsAreTheNoteViewsDrawingAtScaleOne) {
   const QColor highlight = overview().palette().color(QPalette::Highlight);
   EXPECT_EQ(shown.pixelColor(g.cellRect(0).topLeft()), highlight);
   EXPECT_EQ(shown.pixelColor(g.cellRect(1).topLeft()), base);
+}
+
+// The viewport as the plain procedure paints it: the background, then each
+// cell in turn (the mark's band, the note's area, the note), with the
+// caption areas blanked; and the same blanking of a painted image.
+QImage PlainOverview(CVobixViewerApp& app, const COverviewView& view, int top, QSize size) {
+  const OverviewGrid g = view.grid();
+  QImage image(size, QImage::Format_RGB32);
+  image.fill(view.palette().color(QPalette::Base));
+  QPainter painter(&image);
+  {
+    PainterDeviceContext dc(painter);
+    const auto [first, end] = g.visibleRange(top, size.height());
+    for (int i = first; i < end; ++i) {
+      if (i == app.CurrentNoteIndex()) {
+        painter.fillRect(g.cellRect(i).translated(0, -top), view.palette().color(QPalette::Highlight));
+      }
+      painter.fillRect(g.noteRect(i).translated(0, -top), view.palette().color(QPalette::Base));
+      const QPoint origin = g.noteOrigin(i) - QPoint(0, top);
+      app.NoteAt(i)->Draw(dc, origin.x(), origin.y(), g.scale());
+    }
+  }
+  return image;
+}
+
+QImage WithoutCaptions(QImage image, const OverviewGrid& g, int top) {
+  QPainter painter(&image);
+  const auto [first, end] = g.visibleRange(top, image.height());
+  for (int i = first; i < end; ++i) painter.fillRect(g.captionRect(i).translated(0, -top), Qt::magenta);
+  return image;
+}
+
+TEST_F(OverviewTest, TheWholeViewIsThePlainDrawingOfItsCells) {
+  // Every depth, plain and compressed, narrower bitmaps, a note without a
+  // bitmap and one whose bitmap runs past its frame; scrolled to half a
+  // row, the mark in sight.
+  w::NoteDb notes = PictureNotes(30);
+  notes.record(w::Record(500).body(w::Body().line(1, 2, 30, 40)));
+  notes.record(w::Record(501).body(w::Body().picture(w::TestPicture(200, 140, 8, 7))));
+  for (int i = 0; i < 10; ++i) notes.record(w::Record(600 + i).body(w::Body().picture(w::TestPicture(160, 124, 4, i))));
+  Start(notes, 900, 700);
+  const OverviewGrid g = overview().grid();
+  ASSERT_EQ(g.scale(), 1);
+  app().SelectNote(g.columns() + 1);
+  overview().verticalScrollBar()->setValue(g.rowPitch() / 2);
+  for (const int top : {g.rowPitch() / 2, g.rowPitch() * 2 + 7}) {
+    overview().verticalScrollBar()->setValue(top);
+    ASSERT_EQ(scroll(), top);
+    const QSize size = overview().viewport()->size();
+    const QImage expected = WithoutCaptions(PlainOverview(app(), overview(), top, size), g, top);
+    // Into an image, as into the window's backing store, and through a
+    // pixmap, as a grab paints.
+    QImage direct(size, QImage::Format_RGB32);
+    overview().viewport()->render(&direct);
+    EXPECT_EQ(WithoutCaptions(direct, g, top), expected) << "scrolled to " << top;
+    const QImage grabbed = overview().viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(WithoutCaptions(grabbed, g, top), expected) << "scrolled to " << top;
+  }
+}
+
+TEST_F(OverviewTest, EitherViewIsPaintedAtOnceAtItsFullSizeWhenShown) {
+  Start(PictureNotes(12));
+  QApplication::processEvents();
+  const QSize area = overview().size();
+  ASSERT_GT(area.height(), 100);
+  struct Paints : QObject {
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Paint) ++count;
+      return false;
+    }
+  } view, cells;
+  frame().view()->installEventFilter(&view);
+  overview().viewport()->installEventFilter(&cells);
+  // The command shows the view at the size it fills and paints it before it
+  // returns, with no event processed in between.
+  frame().OnCommand(ID_VIEW_OVERVIEW);
+  EXPECT_EQ(frame().view()->size(), area);
+  EXPECT_EQ(view.count, 1);
+  frame().OnCommand(ID_VIEW_OVERVIEW);
+  EXPECT_EQ(overview().size(), area);
+  EXPECT_GE(cells.count, 1);
 }
 
 TEST_F(OverviewTest, KeysMoveTheMarkAndThePaneFollows) {
