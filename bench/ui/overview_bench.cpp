@@ -1,17 +1,25 @@
 // The overview against the note view on a 5,000-note database of 160 x 124
-// bitmaps at 8 bits (about 100 MB), offscreen, in a 1280 x 1024 window:
+// bitmaps at 8 bits (about 100 MB), offscreen, in a 1280 x 1024 window.
+// Each pair times the same user action on both sides, from the command or
+// the key to the painted window:
 //
-// - first screen: the overview opened and painted, its cells' bitmaps not yet
-//   converted, against the note view showing note 1 with its bitmap not yet
-//   converted (each side from the same state: the file loaded, nothing
-//   converted);
-// - Page Down: the overview's Page Down with its repaint (the new cells
-//   converted on the way) against one paint of the note view in the same
-//   window;
-// - the same two from the file: loaded afresh, then the first screen shown;
+// - first screen: G from the note view on note 1, the overview shown and
+//   painted, against G from the overview back to the note view on note 1,
+//   shown and painted (each side from the same state: the file loaded,
+//   nothing converted);
+// - Page Down: the overview's Page Down with its repaint against the note
+//   view's Page Down to the next note with its repaint (nothing converted
+//   on either side beforehand);
+// - the same first screen from the file: loaded afresh, then the overview or
+//   the note view shown;
 // - memory: the resident memory after Page Down through every note, against
 //   the load's bound (twice the file plus 64 MiB above what the process held
 //   before the load).
+//
+// Beside those it prints the two figures the overview was first measured by:
+// the first screen and the Page Down against a bare repaint of the note view
+// on a note converted already, with none of the view's switch, the key's way
+// through the window or the conversion of what comes into view on that side.
 //
 // The sides run in turn, in an order that alternates from round to round;
 // each round gives one ratio per pair and the medians are printed at the end.
@@ -83,39 +91,55 @@ struct Bench {
     if (frame->OverviewShown()) frame->OnCommand(ID_VIEW_OVERVIEW);
     QApplication::processEvents();
   }
-  // The note view shows note 1, its bitmap converted in the paint.
-  double SingleFirstNote() {
-    ShowView();
+  void ShowOverview() {
+    if (!frame->OverviewShown()) frame->OnCommand(ID_VIEW_OVERVIEW);
+    QApplication::processEvents();
+  }
+  // G: the other view shown on note 1 with nothing converted, and the time
+  // to the painted window (the command shows the view and paints it at once).
+  double Toggle() {
     app.SelectNote(0);
+    QApplication::processEvents();
     ReleaseAll(app);
     const auto start = Clock::now();
-    frame->view()->repaint();
+    frame->OnCommand(ID_VIEW_OVERVIEW);
     return MsSince(start);
   }
-  // The overview opened on note 1 and painted, its cells converted in the paint.
   double OverviewFirstScreen() {
     ShowView();
-    app.SelectNote(0);
-    ReleaseAll(app);
-    const auto start = Clock::now();
-    frame->OnCommand(ID_VIEW_OVERVIEW);  // shows it and paints it at once
-    return MsSince(start);
+    return Toggle();
   }
+  double SingleFirstNote() {
+    ShowOverview();
+    return Toggle();
+  }
+  // Page Down with nothing converted; the overview repaints at once after
+  // the key, as the note view's key does by itself.
   double OverviewPageDown() {
-    if (!frame->OverviewShown()) frame->OnCommand(ID_VIEW_OVERVIEW);
+    ShowOverview();
     if (app.CurrentNoteIndex() > kNotes - 200) app.SelectNote(0);
     QApplication::processEvents();
+    ReleaseAll(app);
     const auto start = Clock::now();
     QTest::keyClick(frame->overview(), Qt::Key_PageDown);
     frame->overview()->viewport()->repaint();
     return MsSince(start);
   }
+  double SinglePageDown() {
+    ShowView();
+    if (app.CurrentNoteIndex() >= kNotes - 1) app.SelectNote(0);
+    QApplication::processEvents();
+    ReleaseAll(app);
+    const auto start = Clock::now();
+    QTest::keyClick(frame->view(), Qt::Key_PageDown);
+    return MsSince(start);
+  }
   // The same from the file: loaded afresh, then note 1 or the overview shown.
   double SingleFromLoad() {
-    ShowView();
+    ShowOverview();
     const auto start = Clock::now();
     app.ReloadNotes();
-    frame->view()->repaint();
+    frame->OnCommand(ID_VIEW_OVERVIEW);
     return MsSince(start);
   }
   double OverviewFromLoad() {
@@ -125,15 +149,16 @@ struct Bench {
     frame->OnCommand(ID_VIEW_OVERVIEW);
     return MsSince(start);
   }
-  double OverviewRepaint() {
-    const auto start = Clock::now();
-    frame->overview()->viewport()->repaint();
-    return MsSince(start);
-  }
+  // The note view's paint alone, of a note converted already and on show.
   double SingleRepaint() {
     ShowView();
     const auto start = Clock::now();
     frame->view()->repaint();
+    return MsSince(start);
+  }
+  double OverviewRepaint() {
+    const auto start = Clock::now();
+    frame->overview()->viewport()->repaint();
     return MsSince(start);
   }
 
@@ -181,12 +206,16 @@ int main(int argc, char** argv) {
   if (const char* r = std::getenv("VOBIX_OVERVIEW_ROUNDS"); r != nullptr && std::atoi(r) > 0) rounds = std::atoi(r);
   {
     Bench bench(file.string());
-    std::vector<double> first, page, loaded, ms[6];
+    std::vector<double> first, page, loaded, bareFirst, barePage, ms[10];
     for (int round = 0; round < rounds; ++round) {
       first.push_back(RoundRatio(round, [&] { return bench.OverviewFirstScreen(); },
                                  [&] { return bench.SingleFirstNote(); }, &ms[0], &ms[1]));
-      page.push_back(RoundRatio(round, [&] { return bench.OverviewPageDown(); }, [&] { return bench.SingleRepaint(); },
-                                &ms[2], &ms[3]));
+      page.push_back(RoundRatio(round, [&] { return bench.OverviewPageDown(); },
+                                [&] { return bench.SinglePageDown(); }, &ms[2], &ms[3]));
+      bareFirst.push_back(RoundRatio(round, [&] { return bench.OverviewFirstScreen(); },
+                                     [&] { return bench.SingleRepaint(); }, &ms[6], &ms[7]));
+      barePage.push_back(RoundRatio(round, [&] { return bench.OverviewPageDown(); },
+                                    [&] { return bench.SingleRepaint(); }, &ms[8], &ms[9]));
       if (round < 5) {
         loaded.push_back(RoundRatio(round, [&] { return bench.OverviewFromLoad(); },
                                     [&] { return bench.SingleFromLoad(); }, &ms[4], &ms[5]));
@@ -196,18 +225,20 @@ int main(int argc, char** argv) {
     {
       // A repaint of the same screen, its bitmaps converted already.
       std::vector<double> again;
-      if (!bench.frame->OverviewShown()) bench.frame->OnCommand(ID_VIEW_OVERVIEW);
+      bench.ShowOverview();
       for (int i = 0; i < 15; ++i) again.push_back(bench.OverviewRepaint());
       std::printf("overview repaint of a screen already converted: %.2f ms\n", Median(again));
     }
-    std::printf("overview first screen %.2f ms / note view's note 1 %.2f ms = %.3f (median of %d rounds)\n",
+    std::printf("first screen: overview %.2f ms / note view's note 1 %.2f ms = %.3f (median of %d rounds)\n",
                 Median(ms[0]), Median(ms[1]), Median(first), rounds);
+    std::printf("Page Down: overview %.2f ms / note view %.2f ms = %.3f (median of %d rounds)\n", Median(ms[2]),
+                Median(ms[3]), Median(page), rounds);
     std::printf("from the load: overview first screen %.1f ms / note view's note 1 %.1f ms = %.3f (median of %zu rounds)\n",
                 Median(ms[4]), Median(ms[5]), Median(loaded), loaded.size());
-    std::printf("overview Page Down %.2f ms / note view paint %.2f ms = %.3f (median of %d rounds)\n", Median(ms[2]),
-                Median(ms[3]), Median(page), rounds);
+    std::printf("against a bare repaint of the note view: first screen %.2f ms / %.2f ms = %.3f, Page Down %.2f ms / %.2f ms = %.3f\n",
+                Median(ms[6]), Median(ms[7]), Median(bareFirst), Median(ms[8]), Median(ms[9]), Median(barePage));
     // Through every note a page at a time.
-    if (!bench.frame->OverviewShown()) bench.frame->OnCommand(ID_VIEW_OVERVIEW);
+    bench.ShowOverview();
     bench.app.SelectNote(0);
     while (bench.app.CurrentNoteIndex() < kNotes - 1) {
       QTest::keyClick(bench.frame->overview(), Qt::Key_PageDown);
