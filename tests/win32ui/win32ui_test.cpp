@@ -9,6 +9,7 @@
 
 #include <windows.h>
 #include <commctrl.h>
+#include <shlobj.h>
 
 #include <gtest/gtest.h>
 
@@ -500,6 +501,46 @@ TEST(Win32Window, HelpAndAboutShowTheirTexts) {
     EXPECT_EQ(c.reader.texts, c.expected);
   }
   EXPECT_NE(HelpText(kDefaultHotSyncDownload).find("typing c;\\Palm\\hotsync"), std::string::npos);
+}
+
+// A drop of one file on the window, as the shell hands it over.
+void DropFile(HWND window, const std::string& path) {
+  const std::wstring name = Widen(path);
+  const std::size_t bytes = sizeof(DROPFILES) + (name.size() + 2) * sizeof(wchar_t);
+  const HGLOBAL block = ::GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes);
+  auto* drop = static_cast<DROPFILES*>(::GlobalLock(block));
+  drop->pFiles = sizeof(DROPFILES);
+  drop->fWide = TRUE;
+  std::memcpy(reinterpret_cast<std::uint8_t*>(drop) + sizeof(DROPFILES), name.c_str(),
+              (name.size() + 1) * sizeof(wchar_t));
+  ::GlobalUnlock(block);
+  ::SendMessageW(window, WM_DROPFILES, reinterpret_cast<WPARAM>(block), 0);
+}
+
+std::wstring TitleOf(HWND window) {
+  wchar_t title[256] = {};
+  ::GetWindowTextW(window, title, 256);
+  return title;
+}
+
+TEST(Win32Window, ADroppedNoteFileIsShownAndNamedInTheTitle) {
+  const std::string dir = TempFolder();
+  Viewer v;
+  v.Start(WriteNotes(JoinPath(dir, "first.dat"), 2, 8, 1));
+  EXPECT_EQ(TitleOf(v.frame->hwnd()), L"Vobix! Viewer - first.dat");
+  DropFile(v.frame->hwnd(), WriteNotes(JoinPath(dir, "Zo\xC3\xAB's notes.dat"), 4, 4, 2));
+  v.Pump();
+  EXPECT_EQ(v.app.NoteCount(), 4);
+  EXPECT_EQ(v.frame->NotePaneText(), L" Note 1 Of 4 ");
+  EXPECT_EQ(TitleOf(v.frame->hwnd()), L"Vobix! Viewer - Zo\u00eb's notes.dat");
+  // A file without notes is said, and the notes on show stay.
+  const std::string empty = JoinPath(dir, "empty.dat");
+  ASSERT_TRUE(w::NoteDb().writeTo(empty));
+  DropFile(v.frame->hwnd(), empty);
+  v.Pump();
+  EXPECT_EQ(v.app.NoteCount(), 4);
+  ASSERT_EQ(v.said.messages.size(), 1u);
+  EXPECT_NE(v.said.messages.front().find("no notes found"), std::string::npos) << v.said.messages.front();
 }
 
 TEST(Win32Window, DraggingKeepsTheMinimumAndTheSizeTheUserLeaves) {
