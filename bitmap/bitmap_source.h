@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "bitmap/dib.h"
+#include "platform/files.h"
 
 // Where bitmap elements are converted from and what their conversion is kept
 // in. A load keeps the file's bytes in one buffer; each bitmap element keeps
@@ -90,15 +91,21 @@ class BitmapSource {
  public:
   BitmapSource(PageBlock bytes, std::size_t size, std::size_t cacheBudget = DibCache::kDefaultBudget)
       : bytes_(std::move(bytes)), size_(size), cache_(cacheBudget) {}
+  // The bytes of a file mapped into memory, held until the source goes.
+  explicit BitmapSource(FileView view, std::size_t cacheBudget = DibCache::kDefaultBudget)
+      : view_(std::move(view)), size_(view_.size()), cache_(cacheBudget) {}
 
   // A source holding a copy of `bytes` (null when no memory can be had).
   static std::shared_ptr<BitmapSource> Copy(std::span<const std::uint8_t> bytes);
 
-  [[nodiscard]] std::span<const std::uint8_t> bytes() const { return {bytes_.get(), size_}; }
+  [[nodiscard]] std::span<const std::uint8_t> bytes() const {
+    return {view_ ? view_.data() : bytes_.get(), size_};
+  }
   [[nodiscard]] DibCache& cache() { return cache_; }
 
  private:
   PageBlock bytes_;
+  FileView view_;  // instead of bytes_, for a mapped file
   std::size_t size_;
   DibCache cache_;
 };

@@ -96,7 +96,7 @@ void LoadRecords(CVobixDatabase& db, std::shared_ptr<BitmapSource> source, LoadR
 
 CVobixDatabase::~CVobixDatabase() { Clear(); }
 
-LoadResult CVobixDatabase::Load(const std::string& path) {
+LoadResult CVobixDatabase::Load(const std::string& path, FileBytes bytes) {
   m_nStatus = LOAD_OK;
   LoadResult result;
   // Only a regular file is a note database: a directory, a pipe or a device
@@ -117,7 +117,10 @@ LoadResult CVobixDatabase::Load(const std::string& path) {
   const std::uint64_t size = file.Size();
   std::shared_ptr<BitmapSource> source;
   if (size <= LargestReadableFile() && size < SIZE_MAX) {
-    source = ReadToEnd(file, static_cast<std::size_t>(size));
+    FileView view;
+    if (bytes == FileBytes::kMappedWhereSafe) view = file.MapWhole();
+    source = view ? std::make_shared<BitmapSource>(std::move(view))
+                  : ReadToEnd(file, static_cast<std::size_t>(size));
   }
   file.Close();
   if (!source) {

@@ -57,10 +57,17 @@ class CVobixDatabase {
   CVobixDatabase& operator=(CVobixDatabase&&) noexcept = default;
   ~CVobixDatabase();
 
+  // How a load holds the file's bytes: read into memory, the file closed at
+  // once (the viewer: a sync may replace the file at any time after), or
+  // mapped where the system keeps a mapped file whole, which holds the file
+  // until the store is cleared (a program that loads once and ends; see
+  // ReadOnlyFile::MapWhole). Both give the same notes.
+  enum class FileBytes { kRead, kMappedWhereSafe };
+
   // Reads the file at path into the store, after any notes already there.
   // A file that does not open, or opens but cannot be held in memory, adds
   // nothing and leaves the store as it was; the result says which.
-  LoadResult Load(const std::string& path);
+  LoadResult Load(const std::string& path, FileBytes bytes = FileBytes::kRead);
   // Deletes every note, last to first.
   void Clear();
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // What a command-line program needs of the system beyond files: its
@@ -21,6 +22,27 @@ bool IsTerminal(std::FILE* stream);
 // lines written to one and a progress line on the other share the screen
 // (on Windows: both are the process's console).
 [[nodiscard]] bool SameTerminal(int a, int b);
+
+// Text written to an output stream, each '\n' as the system's line end.
+// On Windows ("\r\n") the stream is put in binary mode and, unless it is a
+// console, fully buffered, and the line ends are made here in whole blocks:
+// the C library's text mode writes a few hundred bytes a call, and a large
+// report would cost tens of thousands of system calls. The stream's mode is
+// put back when the object goes. On POSIX the text goes through unchanged.
+class TextOutput {
+ public:
+  explicit TextOutput(std::FILE* stream);
+  ~TextOutput();
+  TextOutput(const TextOutput&) = delete;
+  TextOutput& operator=(const TextOutput&) = delete;
+
+  void Write(std::string_view text);
+  [[nodiscard]] std::FILE* stream() const { return stream_; }
+
+ private:
+  std::FILE* stream_;
+  int oldMode_ = -1;  // the stream's mode before, where it was changed
+};
 
 // Has `handler` called with the signal's number (SIGINT 2, SIGTERM 15,
 // SIGHUP 1) when the user or the system asks the program to stop: Ctrl+C,

@@ -23,6 +23,23 @@ ReadOnlyFile& ReadOnlyFile::operator=(ReadOnlyFile&& other) noexcept {
 
 ReadOnlyFile::~ReadOnlyFile() { Close(); }
 
+FileView::FileView(FileView&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)),
+      size_(std::exchange(other.size_, 0)),
+      file_(std::exchange(other.file_, -1)) {}
+
+FileView& FileView::operator=(FileView&& other) noexcept {
+  if (this != &other) {
+    Unmap();
+    data_ = std::exchange(other.data_, nullptr);
+    size_ = std::exchange(other.size_, 0);
+    file_ = std::exchange(other.file_, -1);
+  }
+  return *this;
+}
+
+FileView::~FileView() { Unmap(); }
+
 bool IsRegularFile(const std::string& path) {
   return ReadOnlyFile::Open(path, nullptr).IsOpen();
 }

@@ -27,6 +27,32 @@ struct FileIdentity {
   friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
 };
 
+// A whole regular file's bytes mapped into memory, read-only. Unmapped when
+// the object goes.
+class FileView {
+ public:
+  FileView() = default;
+  FileView(FileView&& other) noexcept;
+  FileView& operator=(FileView&& other) noexcept;
+  FileView(const FileView&) = delete;
+  FileView& operator=(const FileView&) = delete;
+  ~FileView();
+
+  [[nodiscard]] const std::uint8_t* data() const { return data_; }
+  [[nodiscard]] std::size_t size() const { return size_; }
+  explicit operator bool() const { return data_ != nullptr; }
+
+ private:
+  friend class ReadOnlyFile;
+  void Unmap();
+
+  const std::uint8_t* data_ = nullptr;
+  std::size_t size_ = 0;
+  // Where the system has one: the file's handle, held with the view so that
+  // the file's no-sharing open lasts as long as the view.
+  std::intptr_t file_ = -1;
+};
+
 // A regular file open for reading, read from its start in binary. Closed
 // when the object goes.
 class ReadOnlyFile {
@@ -55,6 +81,16 @@ class ReadOnlyFile {
   // Reads up to `size` bytes at the current position into `into`: the count
   // read, 0 at the end of the file, -1 on an error (errno says which).
   std::ptrdiff_t Read(std::uint8_t* into, std::size_t size);
+
+  // The whole file mapped rather than read (no copy, few page faults), where
+  // the system keeps a mapped file whole: on Windows, where the file was
+  // opened without sharing, no one can write, cut short or replace it until
+  // the view goes. Empty elsewhere (on POSIX a file cut short under a mapping
+  // faults its reader), for an empty file and on failure: the caller then
+  // reads the file. The view outlives Close and holds the file until it goes,
+  // so it is for a program that loads once and ends, never for the viewer,
+  // which must let a sync replace the file it shows.
+  [[nodiscard]] FileView MapWhole() const;
 
   void Close();
 

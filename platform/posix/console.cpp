@@ -12,6 +12,12 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv) {
   return arguments;
 }
 
+TextOutput::TextOutput(std::FILE* stream) : stream_(stream) {}
+
+TextOutput::~TextOutput() = default;
+
+void TextOutput::Write(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stream_); }
+
 bool IsTerminal(std::FILE* stream) { return ::isatty(::fileno(stream)) == 1; }
 
 bool SameTerminal(int a, int b) {

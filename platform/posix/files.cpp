@@ -78,6 +78,14 @@ std::ptrdiff_t ReadOnlyFile::Read(std::uint8_t* into, std::size_t size) {
   }
 }
 
+FileView ReadOnlyFile::MapWhole() const { return {}; }
+
+// Nothing is ever mapped here (MapWhole above).
+void FileView::Unmap() {
+  data_ = nullptr;
+  size_ = 0;
+}
+
 void ReadOnlyFile::Close() {
   if (!IsOpen()) return;
   ::close(static_cast<int>(handle_));

@@ -2,6 +2,7 @@
 
 #include "platform/win32/text.h"  // <windows.h> before <shellapi.h>
 
+#include <fcntl.h>
 #include <io.h>
 #include <shellapi.h>
 
@@ -48,6 +49,38 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv) {
   for (int i = 1; i < count; ++i) arguments.push_back(win32::Narrow(wide[i]));
   ::LocalFree(wide);
   return arguments;
+}
+
+TextOutput::TextOutput(std::FILE* stream) : stream_(stream) {
+  std::fflush(stream_);
+  oldMode_ = ::_setmode(::_fileno(stream_), _O_BINARY);
+  // A console shows each line as it comes; a file or a pipe takes blocks.
+  if (oldMode_ != -1 && !IsTerminal(stream_)) std::setvbuf(stream_, nullptr, _IOFBF, 1u << 16);
+}
+
+TextOutput::~TextOutput() {
+  std::fflush(stream_);
+  if (oldMode_ != -1) ::_setmode(::_fileno(stream_), oldMode_);
+}
+
+void TextOutput::Write(std::string_view text) {
+  if (oldMode_ == -1) {
+    // The stream's mode could not be changed: the C library's text mode
+    // makes the line ends.
+    std::fwrite(text.data(), 1, text.size(), stream_);
+    return;
+  }
+  char block[8192];
+  std::size_t used = 0;
+  for (const char c : text) {
+    if (used + 2 > sizeof block) {
+      std::fwrite(block, 1, used, stream_);
+      used = 0;
+    }
+    if (c == '\n') block[used++] = '\r';
+    block[used++] = c;
+  }
+  std::fwrite(block, 1, used, stream_);
 }
 
 bool IsTerminal(std::FILE* stream) {

@@ -83,6 +83,38 @@ std::ptrdiff_t ReadOnlyFile::Read(std::uint8_t* into, std::size_t size) {
   return static_cast<std::ptrdiff_t>(got);
 }
 
+FileView ReadOnlyFile::MapWhole() const {
+  FileView view;
+  if (!IsOpen() || size_ == 0 || size_ > SIZE_MAX) return view;
+  // The view keeps the mapping, and with it the file, until it is unmapped;
+  // the mapping's own handle is not needed. The file's sharing rule lasts
+  // only while a handle to it is open: the view holds one of its own, so
+  // that no writer gets in and nobody deletes the file under the view.
+  HANDLE own = nullptr;
+  if (::DuplicateHandle(::GetCurrentProcess(), reinterpret_cast<HANDLE>(handle_),
+                        ::GetCurrentProcess(), &own, 0, FALSE, DUPLICATE_SAME_ACCESS) == 0) {
+    return view;
+  }
+  win32::Handle file(own);
+  const win32::Handle mapping(::CreateFileMappingW(reinterpret_cast<HANDLE>(handle_), nullptr,
+                                                   PAGE_READONLY, 0, 0, nullptr));
+  if (!mapping.valid()) return view;
+  const void* data = ::MapViewOfFile(mapping.get(), FILE_MAP_READ, 0, 0, 0);
+  if (data == nullptr) return view;
+  view.data_ = static_cast<const std::uint8_t*>(data);
+  view.size_ = static_cast<std::size_t>(size_);
+  view.file_ = reinterpret_cast<std::intptr_t>(file.Release());
+  return view;
+}
+
+void FileView::Unmap() {
+  if (data_ != nullptr) ::UnmapViewOfFile(data_);
+  if (file_ != -1) ::CloseHandle(reinterpret_cast<HANDLE>(file_));
+  data_ = nullptr;
+  size_ = 0;
+  file_ = -1;
+}
+
 void ReadOnlyFile::Close() {
   if (!IsOpen()) return;
   ::CloseHandle(reinterpret_cast<HANDLE>(handle_));

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/outcome_messages.h"
+#include "bitmap/vobix_bitmap.h"
 #include "notedb/elements.h"
 #include "notedb/vobix_database.h"
 #include "platform/careful_save.h"
@@ -159,16 +160,48 @@ TEST(NoteFile, IsReadInBinarySoEndOfFileAndLineEndBytesAreData) {
   TempFolder dir;
   const std::string file = dir / "VobixDB.pdb";
   ASSERT_TRUE(w::WriteFile(file, notes.bytes()));
-  CVobixDatabase db;
-  const LoadResult result = db.Load(file);
-  EXPECT_TRUE(result.added);
-  EXPECT_EQ(result.status, LOAD_OK);
-  ASSERT_EQ(db.m_notes.size(), 8u);
-  EXPECT_EQ(db.m_notes[7]->m_nRecordId, 0x1A0D0A + 7);
-  EXPECT_TRUE(LoadMessages(file, result).empty());
-  const auto* text = dynamic_cast<const CVobixText*>(db.m_notes[7]->m_elements.front().get());
-  ASSERT_NE(text, nullptr);
-  EXPECT_EQ(text->m_text, "CR\r\nLF\x1a" "end");
+  // Read, as the viewer loads, and mapped, as vobix-export loads.
+  for (const auto bytes : {CVobixDatabase::FileBytes::kRead, CVobixDatabase::FileBytes::kMappedWhereSafe}) {
+    SCOPED_TRACE(static_cast<int>(bytes));
+    CVobixDatabase db;
+    const LoadResult result = db.Load(file, bytes);
+    EXPECT_TRUE(result.added);
+    EXPECT_EQ(result.status, LOAD_OK);
+    ASSERT_EQ(db.m_notes.size(), 8u);
+    EXPECT_EQ(db.m_notes[7]->m_nRecordId, 0x1A0D0A + 7);
+    EXPECT_TRUE(LoadMessages(file, result).empty());
+    const auto* text = dynamic_cast<const CVobixText*>(db.m_notes[7]->m_elements.front().get());
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->m_text, "CR\r\nLF\x1a" "end");
+    const HeldDib held = db.m_notes[7]->FirstBitmap()->Hold();
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held.pixels()[0], 0x1A);
+  }
+}
+
+// Whether a sync could open the file to write it now.
+bool WriterGetsIn(const std::string& file) {
+  win32::Handle writer(::CreateFileW(Widen(file).c_str(), GENERIC_WRITE,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  return writer.valid();
+}
+
+TEST(NoteFile, AMappedLoadKeepsWritersOutUntilTheStoreGoesAndAReadLoadLetsThemIn) {
+  TempFolder dir;
+  const std::string file = dir / "VobixDB.pdb";
+  ASSERT_TRUE(w::WriteFile(file, w::ToBytes(Notes(3))));
+  CVobixDatabase mapped;
+  ASSERT_TRUE(mapped.Load(file, CVobixDatabase::FileBytes::kMappedWhereSafe).added);
+  EXPECT_FALSE(WriterGetsIn(file));
+  EXPECT_FALSE(::DeleteFileW(Widen(file).c_str()));
+  mapped.Clear();
+  EXPECT_TRUE(WriterGetsIn(file));
+
+  CVobixDatabase read;
+  ASSERT_TRUE(read.Load(file).added);
+  EXPECT_EQ(read.m_notes.size(), 3u);
+  EXPECT_TRUE(WriterGetsIn(file));
 }
 
 TEST(FileTimes, KeepTheFull100NanosecondPrecisionAndAReplacedFileIsAnotherFile) {

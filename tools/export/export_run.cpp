@@ -10,6 +10,7 @@
 #include "app/outcome_messages.h"
 #include "notedb/load_status.h"
 #include "notedb/vobix_database.h"
+#include "platform/console.h"
 #include "platform/paths.h"
 #include "platform/terminal_text.h"
 #include "tools/export/export_json.h"
@@ -29,7 +30,7 @@ constexpr auto kProgressInterval = std::chrono::milliseconds(100);
 // standard output goes to the same terminal.
 class Console {
  public:
-  Console(std::FILE* out, std::FILE* err, const ExportOptions& options)
+  Console(TextOutput& out, std::FILE* err, const ExportOptions& options)
       : out_(out),
         err_(err),
         progress_(options.progress && !options.quiet),
@@ -40,8 +41,8 @@ class Console {
   // Writes one path written to standard output.
   void Path(const std::string& path) {
     if (outOnSameTerminal_) ClearProgress();
-    std::fputs(path.c_str(), out_);
-    std::fputc('\n', out_);
+    out_.Write(path);
+    out_.Write("\n");
   }
 
   void Say(std::string_view message) {
@@ -60,7 +61,7 @@ class Console {
     if (now - start_ < delay_ || now - lastDrawn_ < kProgressInterval) return;
     lastDrawn_ = now;
     // The paths before it reach the terminal first.
-    if (outOnSameTerminal_) std::fflush(out_);
+    if (outOnSameTerminal_) std::fflush(out_.stream());
     std::fprintf(err_, "\rvobix-export: note %zu of %zu (%zu%%)\x1b[K", done, total,
                  total == 0 ? std::size_t{100} : done * 100 / total);
     std::fflush(err_);
@@ -74,7 +75,7 @@ class Console {
   }
 
  private:
-  std::FILE* out_;
+  TextOutput& out_;
   std::FILE* err_;
   bool progress_;
   bool outOnSameTerminal_;
@@ -189,12 +190,16 @@ int WritePdfFile(const CVobixDatabase& db, const ExportOptions& options, std::FI
 void RequestExportStop(int signal) { g_stopSignal.store(signal); }
 
 int RunExport(const ExportOptions& options, std::FILE* out, std::FILE* err) {
-  Console console(out, err, options);
+  TextOutput text(out);
+  Console console(text, err, options);
   CVobixDatabase db;
   db.Clear();
   // A file that opened but whose bytes cannot be held counts as not opened;
   // the load says why.
-  const LoadResult load = db.Load(options.noteFile);
+  // The file is loaded once and the program ends: where the system allows,
+  // its bytes are mapped rather than copied (the note file stays closed to
+  // writers until the export ends).
+  const LoadResult load = db.Load(options.noteFile, CVobixDatabase::FileBytes::kMappedWhereSafe);
   const bool loaded = load.added;
   const bool opened = load.opened();
   const std::vector<std::string> messages = LoadMessages(options.noteFile, load);
@@ -205,7 +210,7 @@ int RunExport(const ExportOptions& options, std::FILE* out, std::FILE* err) {
     // Written as it is made; a path that is not UTF-8 can reach a message,
     // and such bytes are replaced rather than failing.
     WriteLoadReportJson(db, loaded, messages, 2,
-                        [out](std::string_view piece) { std::fwrite(piece.data(), 1, piece.size(), out); });
+                        [&text](std::string_view piece) { text.Write(piece); });
     std::fflush(out);
   }
   if (!opened) return kExitCannotOpen;

@@ -119,13 +119,13 @@ int main(int argc, char** argv) {
     std::reverse(arguments.begin(), arguments.end());
     app.parse(arguments);
   } catch (const CLI::CallForHelp&) {
-    std::cout << kUsage << app.help();
+    vobix::TextOutput(stdout).Write(std::string(kUsage) + app.help());
     return vobix::kExitOk;
   } catch (const CLI::ParseError& e) {
     return usageError(e.what());
   }
   if (version) {
-    std::cout << "vobix-export " << VOBIX_VERSION << '\n';
+    vobix::TextOutput(stdout).Write(std::string("vobix-export ") + VOBIX_VERSION + "\n");
     return vobix::kExitOk;
   }
   if (const std::string misuse = MisuseOf(options, format, page); !misuse.empty()) {
