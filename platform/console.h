@@ -41,7 +41,8 @@ class TextOutput {
 
  private:
   std::FILE* stream_;
-  int oldMode_ = -1;  // the stream's mode before, where it was changed
+  // The stream's mode before, where it was changed (on Windows only).
+  [[maybe_unused]] int oldMode_ = -1;
 };
 
 // Has `handler` called with the signal's number (SIGINT 2, SIGTERM 15,
