@@ -105,4 +105,23 @@ inline constexpr char kUserLabel[] = "For User:";
 // The mouse wheel: a notch is one note.
 inline constexpr int kWheelNotch = 120;
 
+// A wheel's turns made into whole notches (120 eighths of a degree each): a
+// finer wheel or a touch pad adds its small steps up to a notch, and a turn
+// the other way starts again from nothing.
+class WheelNotches {
+ public:
+  // The whole notches `delta` completes: positive away from the user (the
+  // previous note), negative towards the user (on, as a page does).
+  int Add(int delta) {
+    if ((delta > 0) != (rest_ > 0)) rest_ = 0;
+    rest_ += delta;
+    const int notches = rest_ / kWheelNotch;
+    rest_ -= notches * kWheelNotch;
+    return notches;
+  }
+
+ private:
+  int rest_ = 0;  // turn not yet made into a notch
+};
+
 }  // namespace vobix

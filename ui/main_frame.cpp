@@ -256,15 +256,8 @@ void CMainFrame::OnViewWheel(int delta) {
   // One note per notch (120 eighths of a degree); a finer wheel or a touch
   // pad adds its small steps up to a notch. Rolling towards the user moves
   // on, as a page does.
-  if ((delta > 0) != (m_wheelRest > 0)) m_wheelRest = 0;
-  m_wheelRest += delta;
-  while (m_wheelRest >= kWheelNotch) {
-    m_wheelRest -= kWheelNotch;
-    OnEnabledCommand(ID_NOTES_PREV);
-  }
-  while (m_wheelRest <= -kWheelNotch) {
-    m_wheelRest += kWheelNotch;
-    OnEnabledCommand(ID_NOTES_NEXT);
+  for (int notches = m_wheel.Add(delta); notches != 0; notches += notches > 0 ? -1 : 1) {
+    OnEnabledCommand(notches > 0 ? ID_NOTES_PREV : ID_NOTES_NEXT);
   }
 }
 

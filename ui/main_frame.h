@@ -199,7 +199,7 @@ class CMainFrame final : public QMainWindow, public MainWindow {
   ExportAllRun* m_run = nullptr;  // the export running, if any
   bool m_closeAfterExport = false;
   bool m_bApplyingSize = false;
-  int m_wheelRest = 0;  // wheel turn not yet made into a step
+  WheelNotches m_wheel;  // wheel turn not yet made into a step
 };
 
 }  // namespace vobix

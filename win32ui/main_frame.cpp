@@ -245,15 +245,8 @@ void CMainFrame::OnStep(int id) {
 
 void CMainFrame::OnViewWheel(int delta) {
   // One note per notch; a finer wheel adds its small steps up to a notch.
-  if ((delta > 0) != (m_wheelRest > 0)) m_wheelRest = 0;
-  m_wheelRest += delta;
-  while (m_wheelRest >= kWheelNotch) {
-    m_wheelRest -= kWheelNotch;
-    OnEnabledCommand(ID_NOTES_PREV);
-  }
-  while (m_wheelRest <= -kWheelNotch) {
-    m_wheelRest += kWheelNotch;
-    OnEnabledCommand(ID_NOTES_NEXT);
+  for (int notches = m_wheel.Add(delta); notches != 0; notches += notches > 0 ? -1 : 1) {
+    OnEnabledCommand(notches > 0 ? ID_NOTES_PREV : ID_NOTES_NEXT);
   }
 }
 

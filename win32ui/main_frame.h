@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/commands.h"
 #include "app/main_window.h"
 
 // The Win32 window of the viewer: a frame with the menus and accelerators of
@@ -139,7 +140,7 @@ class CMainFrame final : public MainWindow {
   std::vector<KeyCommand> m_keys;
   std::wstring m_notePane;
   std::wstring m_tip;  // the tooltip text last handed to a button
-  int m_wheelRest = 0;
+  WheelNotches m_wheel;  // wheel turn not yet made into a step
   SaveFileDialog* m_saveDialog = nullptr;
   PrinterChooser* m_printerChooser = nullptr;
 };
