@@ -208,16 +208,24 @@ std::unique_ptr<CVobixBitmap> CVobixBitmap::Create(std::uint8_t x, std::uint8_t 
 std::unique_ptr<CVobixBitmap> CVobixBitmap::CreateInSource(
     std::uint8_t x, std::uint8_t y, std::uint8_t width, std::uint8_t height, std::uint8_t depth,
     std::span<const std::uint8_t> payload, const std::shared_ptr<BitmapSource>& source) {
+  if (!source) return nullptr;
   return createBitmap(x, y, width, height, depth, payload, source);
+}
+
+std::unique_ptr<CVobixBitmap> CVobixBitmap::Describe(std::uint8_t x, std::uint8_t y, std::uint8_t width,
+                                                     std::uint8_t height, std::uint8_t depth,
+                                                     std::span<const std::uint8_t> payload) {
+  return createBitmap(x, y, width, height, depth, payload, nullptr);
 }
 
 std::unique_ptr<CVobixBitmap> CVobixBitmap::createBitmap(std::uint8_t x, std::uint8_t y, std::uint8_t width,
                                               std::uint8_t height, std::uint8_t depth,
                                               std::span<const std::uint8_t> payload,
                                               const std::shared_ptr<BitmapSource>& source) {
+  // Without a source the bitmap only describes its payload (Describe).
   if (depth != 1 && depth != 2 && depth != 4 && depth != 8) return nullptr;
-  if (!source || payload.size() > UINT32_MAX) return nullptr;
-  const std::span<const std::uint8_t> all = source->bytes();
+  if (payload.size() > UINT32_MAX) return nullptr;
+  const std::span<const std::uint8_t> all = source ? source->bytes() : payload;
   if (payload.data() < all.data() || payload.data() + payload.size() > all.data() + all.size()) {
     return nullptr;
   }
@@ -300,7 +308,6 @@ std::span<const std::uint8_t> HeldDib::pixels() const {
 }
 
 BITMAPINFOHEADER CVobixBitmap::Header() const {
-  if (!source_) return BITMAPINFOHEADER{};
   Geometry g;
   g.width = dibWidth_;
   g.height = dibHeight_;

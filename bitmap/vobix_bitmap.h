@@ -126,6 +126,13 @@ class CVobixBitmap final : public CObject {
       std::uint8_t x, std::uint8_t y, std::uint8_t width, std::uint8_t height, std::uint8_t depth,
       std::span<const std::uint8_t> payload, const std::shared_ptr<BitmapSource>& source);
 
+  // The same checks over a payload that the bitmap then keeps nothing of:
+  // for a report that needs no pixels. Header() and StreamEnd() tell what
+  // they tell of the bitmaps above; it converts to nothing (Hold() is empty).
+  static std::unique_ptr<CVobixBitmap> Describe(std::uint8_t x, std::uint8_t y, std::uint8_t width,
+                                                std::uint8_t height, std::uint8_t depth,
+                                                std::span<const std::uint8_t> payload);
+
   static constexpr std::uint64_t kMaxImageBytes = 16u * 1024u * 1024u;
 
   ~CVobixBitmap() override;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -61,13 +62,20 @@ class CVobixDatabase {
   // once (the viewer: a sync may replace the file at any time after), or
   // mapped where the system keeps a mapped file whole, which holds the file
   // until the store is cleared (a program that loads once and ends; see
-  // ReadOnlyFile::MapWhole). Both give the same notes.
-  enum class FileBytes { kRead, kMappedWhereSafe };
+  // ReadOnlyFile::MapWhole). Both give the same notes. kWithoutPixels, for a
+  // report that shows no pixels, reads the file front to back through a
+  // window of `windowBytes` (more while a record needs more) and gives the
+  // same notes and result, but bitmaps that convert to nothing
+  // (CVobixBitmap::Describe): memory stays near the window's size, and no
+  // block the size of the file is filled.
+  enum class FileBytes { kRead, kMappedWhereSafe, kWithoutPixels };
+  static constexpr std::size_t kWindowBytes = std::size_t{1} << 20;
 
   // Reads the file at path into the store, after any notes already there.
   // A file that does not open, or opens but cannot be held in memory, adds
   // nothing and leaves the store as it was; the result says which.
-  LoadResult Load(const std::string& path, FileBytes bytes = FileBytes::kRead);
+  LoadResult Load(const std::string& path, FileBytes bytes = FileBytes::kRead,
+                  std::size_t windowBytes = kWindowBytes);
   // Deletes every note, last to first.
   void Clear();
 

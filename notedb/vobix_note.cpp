@@ -72,12 +72,17 @@ bool ReadBitmap(NoteFileReader& file, Elements& elements, std::uint64_t* size) {
   }
   if (!IsDepthAccepted(header[4])) return false;
   // A bitmap keeps where its payload lies in the loaded bytes and is
-  // converted when it is first drawn or exported.
-  auto bitmap = file.source()
-                    ? CVobixBitmap::CreateInSource(header[0], header[1], header[2], header[3],
-                                                   header[4], payload, file.source())
-                    : CVobixBitmap::Create(header[0], header[1], header[2], header[3], header[4],
-                                           payload);
+  // converted when it is first drawn or exported (unless the load keeps no
+  // pixels).
+  std::unique_ptr<CVobixBitmap> bitmap;
+  if (!file.keepsPixels()) {
+    bitmap = CVobixBitmap::Describe(header[0], header[1], header[2], header[3], header[4], payload);
+  } else if (file.source()) {
+    bitmap = CVobixBitmap::CreateInSource(header[0], header[1], header[2], header[3], header[4], payload,
+                                          file.source());
+  } else {
+    bitmap = CVobixBitmap::Create(header[0], header[1], header[2], header[3], header[4], payload);
+  }
   if (!bitmap) return false;
   elements.push_back(std::move(bitmap));
   *size = 9 + std::uint64_t{n};

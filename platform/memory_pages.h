@@ -26,6 +26,14 @@ void FreePages(std::uint8_t* data, std::size_t mappedSize);
 // or larger is worth asking for with `large`).
 inline constexpr std::size_t kHugePageSize = 2u * 1024u * 1024u;
 
+// Whether a file read whole into a `large` block costs about what passing its
+// bytes through a small buffer costs: true where huge pages back the block
+// (a few faults per file). Where they do not (Windows: every 4 KiB page of a
+// new block, and of a mapped file, is a fault of its own, each costing more
+// than copying the page), a load that needs no pixels reads the file
+// through a window instead.
+bool LargeBlocksFillCheaply();
+
 // The machine's physical memory in bytes; 0 when the system does not say.
 std::uint64_t PhysicalMemoryBytes();
 

@@ -30,6 +30,9 @@ PageAllocation AllocateHugeAligned(std::size_t size) {
 
 }  // namespace
 
+// Transparent huge pages, asked for with madvise above.
+bool LargeBlocksFillCheaply() { return true; }
+
 PageAllocation AllocatePages(std::size_t size, bool large) {
   if (size == 0) size = 1;
   if (large) return AllocateHugeAligned(size);

@@ -17,6 +17,9 @@ PageAllocation AllocatePages(std::size_t size, bool large) {
   return PageAllocation{static_cast<std::uint8_t*>(block), size};
 }
 
+// Large pages need a privilege that programs do not have (MEM_LARGE_PAGES).
+bool LargeBlocksFillCheaply() { return false; }
+
 void FreePages(std::uint8_t* data, std::size_t mappedSize) {
   if (data != nullptr && mappedSize != 0) ::VirtualFree(data, 0, MEM_RELEASE);
 }

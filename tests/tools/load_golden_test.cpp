@@ -281,6 +281,78 @@ TEST_F(LoadGoldenTest, LoadsYieldWhatTheyAlwaysHave) {
   }
 }
 
+// Files whose lengths reach past what a reader through a window holds at
+// first: blocks and bodies that claim more than there is, an element that
+// claims more than its body and reads into the next record, a record cut
+// off, zero lengths that end the records early, and the bitmaps of the
+// fixtures above.
+std::vector<std::pair<std::string, Bytes>> windowEdges() {
+  const Bytes big = MakePayload(TestPicture(160, 124, 8, 7));
+  // A stream whose error is found at once, in a payload of some kilobytes.
+  Bytes overrun = rlePayload(8, 2, 8, {0, 4, 200, 0xAA, 0, 0});
+  overrun.resize(3000, 0x55);
+  std::vector<std::pair<std::string, Bytes>> files = {
+      {"every-form", everyForm().bytes()},
+      {"run-length-errors", runLengthErrors().bytes()},
+      {"short-and-refused", shortAndRefused().bytes()},
+      {"awkward", awkwardTexts().bytes()},
+      {"empty", Bytes{}},
+      {"leading-block-past-the-end", NoteDb().leadingBlock(2, Bytes{1, 2}, 0x7fffffffu).record(good(1)).bytes()},
+      {"field-past-the-end", NoteDb().record(good(1)).record(Record(2).field(4, "x", 0xfffffff0u)).record(good(3)).bytes()},
+      {"body-past-the-end", NoteDb().record(good(1)).record(good(2).dataLength(0x7ffffff0u)).record(good(3)).bytes()},
+      {"element-into-the-next-record",
+       NoteDb().record(Record(1).body(Body().bitmap(0, 0, 8, 2, 8, overrun)).dataLength(30))
+           .record(Record(2).body(Body().picture(TestPicture(160, 124, 8, 3)))).bytes()},
+      {"zero-length-field", NoteDb().record(good(1)).record(Record(2).field(3, "", 0)).record(good(3)).bytes()},
+      {"zero-first-field", NoteDb().record(good(1)).record(Record(2).field(1, "", 0)).record(good(3)).bytes()},
+      {"cut-in-the-body", NoteDb().record(good(1)).record(Record(2).body(Body().bitmap(0, 0, 160, 124, 8, big)).stopAfterField(9)).bytes()},
+  };
+  NoteDb many;
+  for (int id = 1; id <= 40; ++id) {
+    many.record(Record(id).body(Body().picture(TestPicture(160, 124, 8, static_cast<unsigned>(id)))));
+  }
+  Bytes cut = many.bytes();
+  cut.resize(cut.size() - 777);
+  files.emplace_back("many", many.bytes());
+  files.emplace_back("many-cut", cut);
+  return files;
+}
+
+// A load that keeps no pixels, through windows of every size from a byte
+// up, tells what a whole load tells: the same report, messages and status.
+TEST_F(LoadGoldenTest, ALoadWithoutPixelsReportsWhatAWholeLoadDoes) {
+  for (const auto& [name, bytes] : windowEdges()) {
+    SCOPED_TRACE(name);
+    const fs::path file = dir_ / (name + ".dat");
+    {
+      std::FILE* out = std::fopen(file.c_str(), "wb");
+      ASSERT_NE(out, nullptr);
+      ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), out), bytes.size());
+      std::fclose(out);
+    }
+    CVobixDatabase whole;
+    const LoadResult wholeResult = whole.Load(file.string());
+    const std::string expected =
+        LoadReportJson(whole, wholeResult.added, LoadMessages(file.string(), wholeResult)).dump(1);
+    for (const std::size_t window : {std::size_t{1}, std::size_t{7}, std::size_t{100}, std::size_t{4096},
+                                     std::size_t{30000}, CVobixDatabase::kWindowBytes}) {
+      SCOPED_TRACE(window);
+      CVobixDatabase db;
+      const LoadResult result = db.Load(file.string(), CVobixDatabase::FileBytes::kWithoutPixels, window);
+      EXPECT_EQ(result.status, wholeResult.status);
+      EXPECT_EQ(result.streamErrors, wholeResult.streamErrors);
+      EXPECT_EQ(LoadReportJson(db, result.added, LoadMessages(file.string(), result)).dump(1), expected);
+      // Its bitmaps convert to nothing.
+      for (const auto& note : db.m_notes) {
+        const CVobixBitmap* bitmap = note->FirstBitmap();
+        if (bitmap != nullptr) {
+          EXPECT_EQ(bitmap->Hold().info(), nullptr);
+        }
+      }
+    }
+  }
+}
+
 TEST_F(LoadGoldenTest, TheStreamedReportEscapesAsTheTreeDoes) {
   const fs::path file = dir_ / "awkward.dat";
   ASSERT_TRUE(awkwardTexts().writeTo(file.string()));

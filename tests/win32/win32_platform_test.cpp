@@ -160,11 +160,14 @@ TEST(NoteFile, IsReadInBinarySoEndOfFileAndLineEndBytesAreData) {
   TempFolder dir;
   const std::string file = dir / "VobixDB.pdb";
   ASSERT_TRUE(w::WriteFile(file, notes.bytes()));
-  // Read, as the viewer loads, and mapped, as vobix-export loads.
-  for (const auto bytes : {CVobixDatabase::FileBytes::kRead, CVobixDatabase::FileBytes::kMappedWhereSafe}) {
+  // Read, as the viewer loads; mapped, as vobix-export loads; and through a
+  // window without pixels, as its report loads (a small window, so that
+  // records straddle its refills).
+  for (const auto bytes : {CVobixDatabase::FileBytes::kRead, CVobixDatabase::FileBytes::kMappedWhereSafe,
+                           CVobixDatabase::FileBytes::kWithoutPixels}) {
     SCOPED_TRACE(static_cast<int>(bytes));
     CVobixDatabase db;
-    const LoadResult result = db.Load(file, bytes);
+    const LoadResult result = db.Load(file, bytes, 4096);
     EXPECT_TRUE(result.added);
     EXPECT_EQ(result.status, LOAD_OK);
     ASSERT_EQ(db.m_notes.size(), 8u);
@@ -174,6 +177,11 @@ TEST(NoteFile, IsReadInBinarySoEndOfFileAndLineEndBytesAreData) {
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(text->m_text, "CR\r\nLF\x1a" "end");
     const HeldDib held = db.m_notes[7]->FirstBitmap()->Hold();
+    if (bytes == CVobixDatabase::FileBytes::kWithoutPixels) {
+      EXPECT_FALSE(held);
+      EXPECT_EQ(db.m_notes[7]->FirstBitmap()->Header().biSizeImage, 160u * 124u);
+      continue;
+    }
     ASSERT_TRUE(held);
     EXPECT_EQ(held.pixels()[0], 0x1A);
   }

@@ -11,6 +11,7 @@
 #include "notedb/load_status.h"
 #include "notedb/vobix_database.h"
 #include "platform/console.h"
+#include "platform/memory_pages.h"
 #include "platform/paths.h"
 #include "platform/terminal_text.h"
 #include "tools/export/export_json.h"
@@ -198,8 +199,11 @@ int RunExport(const ExportOptions& options, std::FILE* out, std::FILE* err) {
   // the load says why.
   // The file is loaded once and the program ends: where the system allows,
   // its bytes are mapped rather than copied (the note file stays closed to
-  // writers until the export ends).
-  const LoadResult load = db.Load(options.noteFile, CVobixDatabase::FileBytes::kMappedWhereSafe);
+  // writers until the export ends). The report needs no pixels: where a
+  // whole file costs a page fault per page, it reads through a window.
+  const LoadResult load = db.Load(options.noteFile, options.json && !LargeBlocksFillCheaply()
+                                                        ? CVobixDatabase::FileBytes::kWithoutPixels
+                                                        : CVobixDatabase::FileBytes::kMappedWhereSafe);
   const bool loaded = load.added;
   const bool opened = load.opened();
   const std::vector<std::string> messages = LoadMessages(options.noteFile, load);
