@@ -126,6 +126,7 @@ void DibStretcher::BuildPalette(const BITMAPINFO& info) {
     const RGBQUAD& q = info.bmiColors[i];
     palette_[i] = Rgb(q.rgbRed, q.rgbGreen, q.rgbBlue);
   }
+  if (bitCount_ == 8 && firstColumn_ >= 0) lookup_ = ByteLookup(palette_.data());
 }
 
 int DibStretcher::SourceRow(int dy) const {
@@ -255,7 +256,7 @@ void DibStretcher::WriteRuns(const std::uint8_t* rowBits, int from, int to, std:
   const std::uint32_t* const colours = palette_.data();
   if (const int first = firstColumn_; first >= 0) {
     if constexpr (Bits == 8) {
-      LookUpBytes(rowBits + first + from, to - from, colours, out);
+      lookup_.Run(rowBits + first + from, to - from, colours, out);
       return;
     }
     for (int i = from; i < to; ++i) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bitmap/dib.h"
+#include "render/pixel_fill.h"
 
 // Integer enlargement of part of a bottom-up DIB into 32-bit pixels, done by
 // hand: each destination pixel takes the colour of the one source pixel it
@@ -156,6 +157,8 @@ class DibStretcher {
   // into columns_.
   std::vector<std::pair<int, int>> shown_;
   std::vector<std::uint32_t> palette_;
+  // The palette's look-up for 8-bit rows at scale 1 across (firstColumn_).
+  ByteLookup lookup_;
   // With every visible column showing the next source column: the source
   // column of visible column 0; -1 otherwise.
   int firstColumn_ = -1;

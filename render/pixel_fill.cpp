@@ -38,6 +38,78 @@ bool HasAvx2() {
   return has;
 }
 
+bool HasBytePermutes() {
+  static const bool has = __builtin_cpu_supports("avx512bw") != 0 && __builtin_cpu_supports("avx512vbmi") != 0;
+  return has;
+}
+
+struct alignas(64) PermutingOrder {
+  std::uint8_t bytes[64];
+  [[nodiscard]] const std::uint8_t* data() const { return bytes; }
+};
+
+constexpr PermutingOrder MakePermutingOrder() {
+  PermutingOrder order{};
+  for (int lane = 0; lane < 4; ++lane) {
+    for (int k = 0; k < 4; ++k) {
+      for (int j = 0; j < 4; ++j) order.bytes[16 * lane + 4 * k + j] = static_cast<std::uint8_t>(16 * k + 4 * lane + j);
+    }
+  }
+  return order;
+}
+
+// 64 indices at a time: each plane's 256 bytes are four registers, looked
+// up as two halves of 128 (the index's top bit picks the half), and the four
+// planes' bytes are interleaved into pixels. The interleave works within
+// 128-bit lanes, so the indices are first put in the order that makes its
+// output come out in pixel order: output register k, lane L, pixel j comes
+// from input byte 16 L + 4 k + j, and must be pixel 16 k + 4 L + j.
+constexpr PermutingOrder kPermutingOrder = MakePermutingOrder();
+
+// One plane's bytes for 64 indices: the low and the high half of its table,
+// the index's top bit picking between them. (A macro: a function returning a
+// 512-bit vector would need the instruction set for the whole file.)
+#define VOBIX_PLANE_BYTES(indices, upper, q0, q1, q2, q3)                          \
+  _mm512_mask_blend_epi8((upper), _mm512_permutex2var_epi8((q0), (indices), (q1)), \
+                         _mm512_permutex2var_epi8((q2), (indices), (q3)))
+
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void LookUpBytesPermuting(const std::uint8_t* index, int n,
+                                                                                  const std::uint8_t* planes,
+                                                                                  std::uint32_t* out) {
+  const __m512i shuffle = _mm512_load_si512(kPermutingOrder.data());
+  const __m512i b0 = _mm512_loadu_si512(planes + 0), b1 = _mm512_loadu_si512(planes + 64), b2 = _mm512_loadu_si512(planes + 128), b3 = _mm512_loadu_si512(planes + 192);
+  const __m512i g0 = _mm512_loadu_si512(planes + 256), g1 = _mm512_loadu_si512(planes + 320), g2 = _mm512_loadu_si512(planes + 384), g3 = _mm512_loadu_si512(planes + 448);
+  const __m512i r0 = _mm512_loadu_si512(planes + 512), r1 = _mm512_loadu_si512(planes + 576), r2 = _mm512_loadu_si512(planes + 640), r3 = _mm512_loadu_si512(planes + 704);
+  const __m512i a0 = _mm512_loadu_si512(planes + 768), a1 = _mm512_loadu_si512(planes + 832), a2 = _mm512_loadu_si512(planes + 896), a3 = _mm512_loadu_si512(planes + 960);
+  for (int i = 0; i < n; i += 64) {
+    const int left = n - i;
+    const __mmask64 wanted = left >= 64 ? ~__mmask64{0} : (__mmask64{1} << left) - 1;
+    const __m512i indices = _mm512_maskz_permutexvar_epi8(~__mmask64{0}, shuffle, _mm512_maskz_loadu_epi8(wanted, index + i));
+    const __mmask64 upper = _mm512_movepi8_mask(indices);
+    const __m512i blue = VOBIX_PLANE_BYTES(indices, upper, b0, b1, b2, b3);
+    const __m512i green = VOBIX_PLANE_BYTES(indices, upper, g0, g1, g2, g3);
+    const __m512i red = VOBIX_PLANE_BYTES(indices, upper, r0, r1, r2, r3);
+    const __m512i alpha = VOBIX_PLANE_BYTES(indices, upper, a0, a1, a2, a3);
+    const __m512i lowBg = _mm512_unpacklo_epi8(blue, green);
+    const __m512i highBg = _mm512_unpackhi_epi8(blue, green);
+    const __m512i lowRa = _mm512_unpacklo_epi8(red, alpha);
+    const __m512i highRa = _mm512_unpackhi_epi8(red, alpha);
+    std::uint32_t* const to = out + i;
+    if (left >= 64) {
+      _mm512_storeu_si512(to, _mm512_unpacklo_epi16(lowBg, lowRa));
+      _mm512_storeu_si512(to + 16, _mm512_unpackhi_epi16(lowBg, lowRa));
+      _mm512_storeu_si512(to + 32, _mm512_unpacklo_epi16(highBg, highRa));
+      _mm512_storeu_si512(to + 48, _mm512_unpackhi_epi16(highBg, highRa));
+      continue;
+    }
+    _mm512_mask_storeu_epi32(to, static_cast<__mmask16>(wanted), _mm512_unpacklo_epi16(lowBg, lowRa));
+    _mm512_mask_storeu_epi32(to + 16, static_cast<__mmask16>(wanted >> 16), _mm512_unpackhi_epi16(lowBg, lowRa));
+    _mm512_mask_storeu_epi32(to + 32, static_cast<__mmask16>(wanted >> 32), _mm512_unpacklo_epi16(highBg, highRa));
+    _mm512_mask_storeu_epi32(to + 48, static_cast<__mmask16>(wanted >> 48), _mm512_unpackhi_epi16(highBg, highRa));
+  }
+}
+#undef VOBIX_PLANE_BYTES
+
 }  // namespace
 #endif
 
@@ -70,6 +142,31 @@ void LookUpBytes(const std::uint8_t* index, int n, const std::uint32_t* table, s
     out[i + 7] = table[(v >> 56) & 0xFFu];
   }
   for (; i < n; ++i) out[i] = table[index[i]];
+}
+
+ByteLookup::ByteLookup(const std::uint32_t* table) {
+#if defined(VOBIX_PIXEL_COPY_AVX2)
+  if (std::endian::native == std::endian::little && HasBytePermutes()) {
+    planes_.resize(4 * 256);
+    for (std::size_t i = 0; i < 256; ++i) {
+      for (std::size_t plane = 0; plane < 4; ++plane) {
+        planes_[256 * plane + i] = static_cast<std::uint8_t>(table[i] >> (8 * plane));
+      }
+    }
+  }
+#else
+  (void)table;
+#endif
+}
+
+void ByteLookup::Run(const std::uint8_t* index, int n, const std::uint32_t* table, std::uint32_t* out) const {
+#if defined(VOBIX_PIXEL_COPY_AVX2)
+  if (!planes_.empty()) {
+    LookUpBytesPermuting(index, n, planes_.data(), out);
+    return;
+  }
+#endif
+  LookUpBytes(index, n, table, out);
 }
 
 }  // namespace vobix

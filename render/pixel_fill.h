@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cwchar>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -36,6 +37,22 @@ void CopyPixels(std::uint32_t* out, const std::uint32_t* from, std::size_t n);
 // The rows of an 8-bit bitmap drawn at scale 1, one source pixel to each
 // destination pixel.
 void LookUpBytes(const std::uint8_t* index, int n, const std::uint32_t* table, std::uint32_t* out);
+
+// The same look-up for many rows through one table: the table is also kept
+// as four planes of 256 bytes (byte k of every entry), which processors with
+// byte permutes look up 64 indices at a time. Made once per bitmap drawn.
+class ByteLookup {
+ public:
+  ByteLookup() = default;
+  // From a table of 256 pixels.
+  explicit ByteLookup(const std::uint32_t* table);
+  // LookUpBytes through the same table (the one it was made from).
+  void Run(const std::uint8_t* index, int n, const std::uint32_t* table, std::uint32_t* out) const;
+
+ private:
+  // Empty where the processor has no byte permutes.
+  std::vector<std::uint8_t> planes_;
+};
 
 // Sets n pixels (n >= 0) to one value, for the short runs of one enlarged
 // source pixel: four pixels a store, the last store overlapping the one
