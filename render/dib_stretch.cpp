@@ -35,7 +35,9 @@ std::optional<DibStretcher> DibStretcher::Create(const BITMAPINFO& info, const s
   s.rowLength_ = DibRowLength(h.biWidth, h.biBitCount);
   s.bitCount_ = h.biBitCount;
   s.bitmapWidth_ = h.biWidth;
-  s.bitmapHeight_ = h.biHeight;
+  // A negative height: the rows are stored top row first.
+  s.topDown_ = h.biHeight < 0;
+  s.bitmapHeight_ = s.topDown_ ? -h.biHeight : h.biHeight;
   s.ySrc_ = ySrc;
   s.srcH_ = srcH;
   s.destH_ = destH;
@@ -57,7 +59,7 @@ bool DibStretcher::IsDrawableHeader(const BITMAPINFOHEADER& h) {
     case 1: case 2: case 4: case 8: case 16: case 24: case 32: break;
     default: return false;
   }
-  return h.biWidth > 0 && h.biHeight > 0;
+  return h.biWidth > 0 && h.biHeight != 0 && h.biHeight != std::numeric_limits<std::int32_t>::min();
 }
 
 void DibStretcher::MapColumns(int xSrc, int srcW, int destW) {
@@ -138,8 +140,9 @@ int DibStretcher::SourceRow(int dy) const {
 int DibStretcher::BufferRow(long long fromTop) const {
   // Destination rows run top-down; the source rectangle's top row is the
   // DIB row ySrc + srcH - 1 counted from the bottom.
-  const long long row = static_cast<long long>(ySrc_) + srcH_ - 1 - fromTop;
+  long long row = static_cast<long long>(ySrc_) + srcH_ - 1 - fromTop;
   if (row < 0 || row >= bitmapHeight_) return -1;
+  if (topDown_) row = bitmapHeight_ - 1 - row;
   if ((static_cast<std::uint64_t>(row) + 1) * rowLength_ > bufferBytes_) return -1;
   return static_cast<int>(row);
 }

@@ -40,9 +40,11 @@ class DibStretcher {
   // only `visible` (in destination coordinates, 0,0 = top-left of the
   // destination) is wanted. The pixel buffer is taken to hold
   // info.bmiHeader.biSizeImage bytes; nothing outside it is ever read.
-  // Returns nullopt when the DIB cannot be drawn: no bits, a compressed or
-  // top-down DIB, a bit count other than 1, 2, 4, 8, 16, 24 or 32, or a
-  // non-positive size.
+  // A DIB of negative height is top-down: its buffer holds the top row
+  // first (the rows are counted from the lower-left corner all the same).
+  // Returns nullopt when the DIB cannot be drawn: no bits, a compressed DIB,
+  // a bit count other than 1, 2, 4, 8, 16, 24 or 32, or a size of 0 or less
+  // (a height of 0).
   static std::optional<DibStretcher> Create(const BITMAPINFO& info, const std::uint8_t* bits,
                                             int xSrc, int ySrc, int srcW, int srcH, int destW,
                                             int destH, PixelRect visible);
@@ -51,7 +53,8 @@ class DibStretcher {
   [[nodiscard]] const PixelRect& visible() const { return visible_; }
   [[nodiscard]] int visibleWidth() const { return visible_.right - visible_.left; }
 
-  // The buffer row (0 = bottom row) that destination row dy shows, or -1
+  // The buffer row (0 = the first in the buffer: the bottom row, or the top
+  // row of a top-down DIB) that destination row dy shows, or -1
   // when it lies outside the bitmap or past the end of the pixel buffer.
   [[nodiscard]] int SourceRow(int dy) const;
   // How many destination rows from dy on show the same source row (>= 1).
@@ -138,6 +141,7 @@ class DibStretcher {
   int bitCount_ = 0;
   int bitmapWidth_ = 0;
   int bitmapHeight_ = 0;
+  bool topDown_ = false;
   int ySrc_ = 0;
   int srcH_ = 0;
   int destH_ = 0;

@@ -272,9 +272,60 @@ TEST(DibStretcher, RefusesWhatCannotBeDrawn) {
   TestDib compressed = good;
   compressed.info.bmiHeader.biCompression = 1;
   EXPECT_FALSE(DibStretcher::Create(compressed.info, bits, 0, 0, 4, 4, 8, 8, all));
-  TestDib topDown = good;
-  topDown.info.bmiHeader.biHeight = -4;
-  EXPECT_FALSE(DibStretcher::Create(topDown.info, bits, 0, 0, 4, 4, 8, 8, all));
+  TestDib flat = good;
+  flat.info.bmiHeader.biHeight = 0;
+  EXPECT_FALSE(DibStretcher::Create(flat.info, bits, 0, 0, 4, 4, 8, 8, all));
+}
+
+// The same rows stored top row first, with a negative height, draw exactly as
+// the bottom-up DIB: whole, a source rectangle of them, at scale 1 and
+// enlarged, through ExpandAll and DrawInto; and a buffer cut short loses its
+// last rows, which are now the bottom ones.
+TEST(DibStretcher, ATopDownDibDrawsAsItsBottomUpTwin) {
+  for (const int depth : {1, 4, 8}) {
+    const int colours = 1 << depth;
+    TestDib bottomUp(160, 124, depth, colours);
+    TestDib topDown(160, 124, depth, colours);
+    topDown.info.bmiHeader.biHeight = -124;
+    for (int r = 0; r < 124; ++r) {
+      for (int c = 0; c < 160; ++c) {
+        bottomUp.Set(c, r, Pattern(c, r, colours));
+        topDown.Set(c, 123 - r, Pattern(c, r, colours));
+      }
+    }
+    struct Case {
+      int xSrc, ySrc, srcW, srcH, scale;
+      PixelRect visible;
+    };
+    for (const Case& c : {Case{0, 0, 160, 124, 1, {0, 0, 160, 124}}, Case{0, 0, 160, 124, 3, {-5, 7, 300, 372}},
+                          Case{9, 20, 100, 50, 2, {0, 0, 200, 100}}, Case{0, 0, 170, 130, 1, {0, 0, 170, 130}}}) {
+      const int w = c.srcW * c.scale;
+      const int h = c.srcH * c.scale;
+      auto a = DibStretcher::Create(bottomUp.info, bottomUp.bits.data(), c.xSrc, c.ySrc, c.srcW, c.srcH, w, h, c.visible);
+      auto b = DibStretcher::Create(topDown.info, topDown.bits.data(), c.xSrc, c.ySrc, c.srcW, c.srcH, w, h, c.visible);
+      ASSERT_TRUE(a && b);
+      EXPECT_EQ(a->ExpandAll(), b->ExpandAll()) << depth << " " << c.xSrc << "," << c.ySrc << " s" << c.scale;
+      EXPECT_EQ(a->ShownSourceRows(), b->ShownSourceRows());
+      std::vector<std::uint32_t> intoA(static_cast<std::size_t>(w * h), 7u), intoB = intoA;
+      const PixelTarget ta{reinterpret_cast<std::uint8_t*>(intoA.data()), w * 4, w, h};
+      const PixelTarget tb{reinterpret_cast<std::uint8_t*>(intoB.data()), w * 4, w, h};
+      a->DrawInto(ta, 0, 0, PixelRect{0, 0, w, h});
+      b->DrawInto(tb, 0, 0, PixelRect{0, 0, w, h});
+      EXPECT_EQ(intoA, intoB) << depth << " " << c.xSrc << "," << c.ySrc << " s" << c.scale;
+    }
+  }
+  TestDib cut(4, 3, 8, 16);
+  cut.info.bmiHeader.biHeight = -3;
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 4; ++c) cut.Set(c, r, static_cast<unsigned>(r + 1));
+  cut.bits.resize(cut.rowLength * 2);
+  cut.info.bmiHeader.biSizeImage = static_cast<std::uint32_t>(cut.bits.size());
+  auto plan = DibStretcher::Create(cut.info, cut.bits.data(), 0, 0, 4, 3, 4, 3, PixelRect{0, 0, 4, 3});
+  ASSERT_TRUE(plan);
+  EXPECT_EQ(plan->SourceRow(0), 0);
+  EXPECT_EQ(plan->SourceRow(1), 1);
+  EXPECT_EQ(plan->SourceRow(2), -1);
+  EXPECT_EQ(plan->ExpandAll()[4], cut.Colour(2));
 }
 
 }  // namespace
