@@ -44,6 +44,10 @@ PixelBuffer AllocatePixels(std::size_t size, bool zeroFilled);
 struct ConvertedDib {
   std::unique_ptr<BITMAPINFO> info;
   PixelBuffer bits;
+  // For a bitmap whose rows are stored plain, whole and as long as the DIB's:
+  // the info block of those rows read where they lie, as a top-down DIB
+  // (the same but for its negative height). Drawing needs no pixel buffer.
+  std::unique_ptr<BITMAPINFO> storedInfo;
   std::size_t bytes = 0;  // what the cache counts for it
 };
 

@@ -248,6 +248,8 @@ std::unique_ptr<CVobixBitmap> CVobixBitmap::createBitmap(std::uint8_t x, std::ui
   // error is known while the notes load; the conversion runs it again when
   // the pixels are asked for.
   if (g.compressed) bitmap->runs_ = CheckRle(PixelData(payload, g.pixelStart), g.imageSize).end;
+  bitmap->storedRowsDrawable_ = !g.compressed && g.rowLength == g.dibRowLength &&
+                                PixelData(payload, g.pixelStart).size() >= g.imageSize;
   return bitmap;
 }
 
@@ -300,6 +302,23 @@ HeldDib CVobixBitmap::Hold() const {
     source_->cache().Trim(this);
   }
   return HeldDib(std::move(dib));
+}
+
+HeldDib CVobixBitmap::HoldForDrawing() const {
+  if (!source_ || !storedRowsDrawable_) return Hold();
+  const std::span<const std::uint8_t> bytes = payload();
+  Geometry g;
+  if (!ReadGeometry(bytes, m_depth, &g)) return HeldDib();
+  DibCache& cache = source_->cache();
+  std::shared_ptr<ConvertedDib> dib = cache.Touch(this);
+  if (!dib->storedInfo) {
+    // The converted DIB's info block, upside down.
+    dib->storedInfo = MakeInfo(bytes, m_depth, g);
+    dib->storedInfo->bmiHeader.biHeight = -g.height;
+    dib->bytes += sizeof(BITMAPINFO) + dib->storedInfo->bmiColors.size() * sizeof(RGBQUAD);
+    cache.Trim(this);
+  }
+  return HeldDib(std::move(dib), source_, bytes.data() + g.pixelStart);
 }
 
 std::span<const std::uint8_t> HeldDib::pixels() const {

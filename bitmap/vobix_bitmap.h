@@ -36,16 +36,28 @@ class HeldDib {
  public:
   HeldDib() = default;
   explicit HeldDib(std::shared_ptr<const ConvertedDib> dib) : dib_(std::move(dib)) {}
+  // The stored rows at `rows` in `source`'s bytes, read through the DIB's
+  // storedInfo; the source is held with them.
+  HeldDib(std::shared_ptr<const ConvertedDib> dib, std::shared_ptr<const BitmapSource> source,
+          const std::uint8_t* rows)
+      : dib_(std::move(dib)), source_(std::move(source)), rows_(rows) {}
 
-  [[nodiscard]] const BITMAPINFO* info() const { return dib_ ? dib_->info.get() : nullptr; }
-  [[nodiscard]] const std::uint8_t* bits() const { return dib_ ? dib_->bits.get() : nullptr; }
-  // The pixel rows, bottom-up (empty without both blocks).
+  [[nodiscard]] const BITMAPINFO* info() const {
+    return dib_ ? (rows_ != nullptr ? dib_->storedInfo.get() : dib_->info.get()) : nullptr;
+  }
+  [[nodiscard]] const std::uint8_t* bits() const {
+    return dib_ ? (rows_ != nullptr ? rows_ : dib_->bits.get()) : nullptr;
+  }
+  // The pixel rows, bottom-up, or top-down for the stored rows (empty
+  // without both blocks).
   [[nodiscard]] std::span<const std::uint8_t> pixels() const;
   // Both blocks are there.
   explicit operator bool() const { return info() != nullptr && bits() != nullptr; }
 
  private:
   std::shared_ptr<const ConvertedDib> dib_;
+  std::shared_ptr<const BitmapSource> source_;
+  const std::uint8_t* rows_ = nullptr;
 };
 
 // A bitmap element of a note: the five bytes of its element header and the
@@ -139,6 +151,11 @@ class CVobixBitmap final : public CObject {
 
   // The converted DIB, held: converted now when the cache does not have it.
   [[nodiscard]] HeldDib Hold() const;
+  // What drawing reads: for rows stored plain, whole and as long as the
+  // DIB's rows, those rows where they lie in the source, as a top-down DIB
+  // (nothing converted, no pixel buffer); for any other bitmap the converted
+  // DIB, as Hold() gives it. The same pixels either way.
+  [[nodiscard]] HeldDib HoldForDrawing() const;
 
   // Lets the converted DIB go from its load's cache at once, for a caller
   // that is done with it and will not soon ask again (a batch export, which
@@ -188,6 +205,9 @@ class CVobixBitmap final : public CObject {
   std::int16_t dibHeight_ = 0;
   std::uint16_t colours_ = 0;
   RleEnd runs_ = RleEnd::kTerminated;
+  // The rows are stored plain and whole, each as long as a DIB row: drawing
+  // reads them where they lie (HoldForDrawing).
+  bool storedRowsDrawable_ = false;
 
  public:
   const InfoRef m_pInfo{this};

@@ -29,6 +29,11 @@ class DeviceContext {
   virtual int StretchDIBits(int xDest, int yDest, int destW, int destH, int xSrc, int ySrc,
                             int srcW, int srcH, const std::uint8_t* bits,
                             const BITMAPINFO& info) = 0;
+
+  // Whether StretchDIBits takes top-down DIBs (a negative height) too: the
+  // renderer then hands over a bitmap's plain rows where they lie instead of
+  // converting them first.
+  [[nodiscard]] virtual bool TakesTopDownDibs() const { return false; }
 };
 
 }  // namespace vobix

@@ -37,6 +37,7 @@ class PainterDeviceContext final : public DeviceContext {
   void DPtoLP(int* x, int* y) const override;
   int StretchDIBits(int xDest, int yDest, int destW, int destH, int xSrc, int ySrc, int srcW,
                     int srcH, const std::uint8_t* bits, const BITMAPINFO& info) override;
+  [[nodiscard]] bool TakesTopDownDibs() const override { return true; }
 
   // Plans the stretch that StretchDIBits with the same arguments makes, and
   // keeps the plan for that call, which draws with it instead of planning

@@ -21,6 +21,7 @@ class PixelDeviceContext final : public DeviceContext {
   void DPtoLP(int* x, int* y) const override;
   int StretchDIBits(int xDest, int yDest, int destW, int destH, int xSrc, int ySrc, int srcW,
                     int srcH, const std::uint8_t* bits, const BITMAPINFO& info) override;
+  [[nodiscard]] bool TakesTopDownDibs() const override { return true; }
 
   // Sets every pixel of the target to one value (0xAARRGGBB).
   void Fill(std::uint32_t pixel);

@@ -310,6 +310,61 @@ TEST(CVobixBitmap, AHeldDibOutlivesItsPlaceInTheCache) {
   EXPECT_EQ(a->PackedDibBytes(), info);
 }
 
+// Drawing reads rows stored plain, whole and DIB-long where they lie, as a
+// top-down DIB with the converted one's colours; any other bitmap is
+// converted for it. Either way the rows are the converted DIB's, top first.
+TEST(CVobixBitmap, DrawingReadsPlainRowsWhereTheyLieAndConvertsTheRest) {
+  struct Case {
+    const char* name;
+    Bytes payload;
+    int depth;
+    bool inPlace;
+  };
+  const Picture eight = writer::TestPicture(160, 124, 8, 3);
+  const Picture four = writer::TestPicture(160, 124, 4, 5);
+  Bytes cutShort = MakePayload(eight);
+  cutShort.resize(cutShort.size() - 1);
+  const Case cases[] = {
+      {"8-bit plain", MakePayload(eight), 8, true},
+      {"4-bit plain with its own colours",
+       MakePayload(four, PayloadOptions().table({Rgb{1, 2, 3}, Rgb{200, 100, 50}, Rgb{9, 9, 9}})), 4, true},
+      {"8-bit compressed", MakePayload(eight, PayloadOptions().compress()), 8, false},
+      {"8-bit rows longer than the DIB's", MakePayload(eight, PayloadOptions().rowBytes(164)), 8, false},
+      {"8-bit cut short", cutShort, 8, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto bitmap = CVobixBitmap::Create(0, 0, 160, 124, static_cast<std::uint8_t>(c.depth), c.payload);
+    ASSERT_NE(bitmap, nullptr);
+    const HeldDib drawn = bitmap->HoldForDrawing();
+    const HeldDib converted = bitmap->Hold();
+    ASSERT_TRUE(drawn);
+    ASSERT_TRUE(converted);
+    const BITMAPINFOHEADER& d = drawn.info()->bmiHeader;
+    const BITMAPINFOHEADER& h = converted.info()->bmiHeader;
+    EXPECT_EQ(d.biHeight, c.inPlace ? -h.biHeight : h.biHeight);
+    EXPECT_EQ(d.biWidth, h.biWidth);
+    EXPECT_EQ(d.biBitCount, h.biBitCount);
+    EXPECT_EQ(d.biSizeImage, h.biSizeImage);
+    EXPECT_EQ(drawn.info()->bmiColors.size(), converted.info()->bmiColors.size());
+    for (std::size_t i = 0; i < drawn.info()->bmiColors.size(); ++i) {
+      const RGBQUAD& x = drawn.info()->bmiColors[i];
+      const RGBQUAD& y = converted.info()->bmiColors[i];
+      EXPECT_TRUE(x.rgbRed == y.rgbRed && x.rgbGreen == y.rgbGreen && x.rgbBlue == y.rgbBlue) << i;
+    }
+    // The payload's own rows, or the converted buffer.
+    EXPECT_EQ(drawn.bits() == converted.bits(), !c.inPlace);
+    const std::size_t row = DibRowLength(160, c.depth);
+    for (std::size_t r = 0; r < 124; ++r) {
+      // Top row r: the first rows of a top-down DIB, the last of a bottom-up one.
+      const std::size_t drawnRow = c.inPlace ? r : 123 - r;
+      ASSERT_TRUE(std::equal(drawn.bits() + drawnRow * row, drawn.bits() + (drawnRow + 1) * row,
+                             converted.bits() + (123 - r) * row))
+          << "row " << r;
+    }
+  }
+}
+
 TEST(DibRowLength, RoundsUpToFourBytes) {
   EXPECT_EQ(DibRowLength(160, 1), 20u);
   EXPECT_EQ(DibRowLength(160, 2), 40u);
