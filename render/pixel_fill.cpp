@@ -65,6 +65,8 @@ constexpr PermutingOrder MakePermutingOrder() {
 // output come out in pixel order: output register k, lane L, pixel j comes
 // from input byte 16 L + 4 k + j, and must be pixel 16 k + 4 L + j.
 constexpr PermutingOrder kPermutingOrder = MakePermutingOrder();
+// A few rows of a note's bitmap.
+constexpr int kPrefetchAhead = 1024;
 
 // One plane's bytes for 64 indices: the low and the high half of its table,
 // the index's top bit picking between them. (A macro: a function returning a
@@ -83,6 +85,9 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void LookUpBytesPermuting
   const __m512i a0 = _mm512_loadu_si512(planes + 768), a1 = _mm512_loadu_si512(planes + 832), a2 = _mm512_loadu_si512(planes + 896), a3 = _mm512_loadu_si512(planes + 960);
   for (int i = 0; i < n; i += 64) {
     const int left = n - i;
+    // The rows below are read next: asked for ahead of their turn (a
+    // prefetch past the end of the indices does no harm).
+    _mm_prefetch(reinterpret_cast<const char*>(index + i) + kPrefetchAhead, _MM_HINT_T0);
     const __mmask64 wanted = left >= 64 ? ~__mmask64{0} : (__mmask64{1} << left) - 1;
     const __m512i indices = _mm512_maskz_permutexvar_epi8(~__mmask64{0}, shuffle, _mm512_maskz_loadu_epi8(wanted, index + i));
     const __mmask64 upper = _mm512_movepi8_mask(indices);

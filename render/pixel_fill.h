@@ -54,6 +54,17 @@ class ByteLookup {
   std::vector<std::uint8_t> planes_;
 };
 
+// Asks for bytes to be brought into the processor's cache ahead of their
+// use, a cache line at a time: bitmaps that lie cold in the loaded file.
+inline void PrefetchBytes(const std::uint8_t* bytes, std::size_t n) {
+#if defined(__GNUC__) || defined(__clang__)
+  for (std::size_t i = 0; i < n; i += 64) __builtin_prefetch(bytes + i, 0, 2);
+#else
+  (void)bytes;
+  (void)n;
+#endif
+}
+
 // Sets n pixels (n >= 0) to one value, for the short runs of one enlarged
 // source pixel: four pixels a store, the last store overlapping the one
 // before it rather than falling back to single pixels.

@@ -15,6 +15,7 @@
 #include "app/vobix_viewer_app.h"
 #include "notedb/vobix_note.h"
 #include "render/painter_device_context.h"
+#include "render/pixel_fill.h"
 #include "render/screen_fit.h"
 #include "ui/kept_groove_style.h"
 #include "ui/note_view.h"
@@ -198,7 +199,12 @@ void COverviewView::paintEvent(QPaintEvent*) {
     PainterDeviceContext dc(painter);
     dc.GatherWrites();
     PaintBackground(dc, g, range, top, device);
-    for (int i = range.first; i < range.second; ++i) PaintCell(dc, g, i, top);
+    if (range.first < range.second) Prefetch(range.first);
+    for (int i = range.first; i < range.second; ++i) {
+      // The next cell's bitmaps come from memory while this one is drawn.
+      if (i + 1 < range.second) Prefetch(i + 1);
+      PaintCell(dc, g, i, top);
+    }
   }
   PaintCaptions(painter, g, range, top);
 }
@@ -252,6 +258,16 @@ void COverviewView::PaintCell(PainterDeviceContext& dc, const OverviewGrid& g, i
     dc.Fill(palette().color(QPalette::Base), area);
   }
   note->Draw(dc, origin.x(), origin.y(), g.scale());
+}
+
+void COverviewView::Prefetch(int index) {
+  const CVobixNote* note = m_app.NoteAt(index);
+  if (note == nullptr) return;
+  for (const auto& element : note->m_elements) {
+    if (!element || !element->IsKindOf<CVobixBitmap>()) continue;
+    const HeldDib held = static_cast<const CVobixBitmap&>(*element).HoldForDrawing();
+    PrefetchBytes(held.pixels().data(), held.pixels().size());
+  }
 }
 
 const std::optional<COverviewView::CaptionDigits>& COverviewView::Digits() {

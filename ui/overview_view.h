@@ -64,6 +64,8 @@ class COverviewView final : public QAbstractScrollArea {
   void UpdateScrollRange();
   void PaintBackground(PainterDeviceContext& dc, const OverviewGrid& grid, std::pair<int, int> range, int top,
                        QSize device) const;
+  // Brings the bitmaps of cell `index` towards the processor's cache.
+  void Prefetch(int index);
   void PaintCell(PainterDeviceContext& dc, const OverviewGrid& grid, int index, int top);
   void PaintCaptions(QPainter& painter, const OverviewGrid& grid, std::pair<int, int> range, int top);
   // The digits of the captions, shaped once for the view's font: a caption
