@@ -1,6 +1,7 @@
 #include "render/dib_stretch.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <limits>
 
@@ -78,6 +79,20 @@ void DibStretcher::MapColumns(int xSrc, int srcW, int destW) {
 }
 
 void DibStretcher::GroupColumns() {
+  // One source column to each visible column, in order (scale 1 across,
+  // all inside the bitmap): the row is written pixel by pixel, without runs.
+  const int width = visibleWidth();
+  if (width > 0 && columns_.front() >= 0 && columns_.back() == columns_.front() + (width - 1)) {
+    bool oneToOne = true;
+    for (int i = 1; oneToOne && i < width; ++i) {
+      oneToOne = columns_[static_cast<std::size_t>(i)] == columns_.front() + i;
+    }
+    if (oneToOne) {
+      firstColumn_ = columns_.front();
+      shown_.emplace_back(0, width);
+      return;
+    }
+  }
   runs_.reserve(columns_.size());
   for (int i = 0; i < visibleWidth();) {
     const int column = columns_[static_cast<std::size_t>(i)];
@@ -93,13 +108,6 @@ void DibStretcher::GroupColumns() {
     }
     i = end;
   }
-  // One source column to each visible column, in order (scale 1 across):
-  // the row is written pixel by pixel, without runs.
-  bool oneToOne = !runs_.empty() && runs_.front().column >= 0;
-  for (std::size_t i = 0; oneToOne && i < runs_.size(); ++i) {
-    oneToOne = runs_[i].end - runs_[i].first == 1 && runs_[i].column == runs_.front().column + static_cast<int>(i);
-  }
-  if (oneToOne) firstColumn_ = runs_.front().column;
 }
 
 void DibStretcher::MapRows() {
@@ -124,9 +132,19 @@ void DibStretcher::BuildPalette(const BITMAPINFO& info) {
   std::size_t used = info.bmiHeader.biClrUsed != 0 ? info.bmiHeader.biClrUsed : tableSize;
   used = std::min({used, tableSize, info.bmiColors.size()});
   palette_.assign(tableSize, kOpaque);
-  for (std::size_t i = 0; i < used; ++i) {
-    const RGBQUAD& q = info.bmiColors[i];
-    palette_[i] = Rgb(q.rgbRed, q.rgbGreen, q.rgbBlue);
+  const RGBQUAD* const colours = info.bmiColors.data();
+  std::uint32_t* const pixels = palette_.data();
+  if constexpr (std::endian::native == std::endian::little) {
+    // Blue, green, red, reserved: in memory the pixel's own byte order, but
+    // for the reserved byte where the pixel is opaque.
+    static_assert(sizeof(RGBQUAD) == 4);
+    for (std::size_t i = 0; i < used; ++i) {
+      std::uint32_t quad = 0;
+      std::memcpy(&quad, colours + i, sizeof quad);
+      pixels[i] = kOpaque | (quad & 0x00FFFFFFu);
+    }
+  } else {
+    for (std::size_t i = 0; i < used; ++i) pixels[i] = Rgb(colours[i].rgbRed, colours[i].rgbGreen, colours[i].rgbBlue);
   }
   if (bitCount_ == 8 && firstColumn_ >= 0) lookup_ = ByteLookup(palette_.data());
 }

@@ -115,6 +115,20 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void LookUpBytesPermuting
 }
 #undef VOBIX_PLANE_BYTES
 
+// Byte k of each of 256 pixels into planes[256 k ..], sixteen pixels a step.
+// (The masked forms, all lanes on: GCC 12 warns of the others' undefined
+// source operand.)
+__attribute__((target("avx512f"))) void SplitIntoPlanes(const std::uint32_t* table, std::uint8_t* planes) {
+  constexpr __mmask16 kAll16 = 0xFFFF;
+  for (int i = 0; i < 256; i += 16) {
+    const __m512i pixels = _mm512_loadu_si512(table + i);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(planes + i), _mm512_maskz_cvtepi32_epi8(kAll16, pixels));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(planes + 256 + i), _mm512_maskz_cvtepi32_epi8(kAll16, _mm512_maskz_srli_epi32(kAll16, pixels, 8)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(planes + 512 + i), _mm512_maskz_cvtepi32_epi8(kAll16, _mm512_maskz_srli_epi32(kAll16, pixels, 16)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(planes + 768 + i), _mm512_maskz_cvtepi32_epi8(kAll16, _mm512_maskz_srli_epi32(kAll16, pixels, 24)));
+  }
+}
+
 }  // namespace
 #endif
 
@@ -153,11 +167,7 @@ ByteLookup::ByteLookup(const std::uint32_t* table) {
 #if defined(VOBIX_PIXEL_COPY_AVX2)
   if (std::endian::native == std::endian::little && HasBytePermutes()) {
     planes_.resize(4 * 256);
-    for (std::size_t i = 0; i < 256; ++i) {
-      for (std::size_t plane = 0; plane < 4; ++plane) {
-        planes_[256 * plane + i] = static_cast<std::uint8_t>(table[i] >> (8 * plane));
-      }
-    }
+    SplitIntoPlanes(table, planes_.data());
   }
 #else
   (void)table;

@@ -34,10 +34,9 @@ struct Segment {
 
 // Lays [left, right) over the segments, which stay disjoint and in order:
 // what it covers of earlier ones is cut away.
-void Overlay(std::vector<Segment>& segments, int left, int right, int fill) {
+void Overlay(std::vector<Segment>& segments, std::vector<Segment>& out, int left, int right, int fill) {
   if (left >= right) return;
-  std::vector<Segment> out;
-  out.reserve(segments.size() + 2);
+  out.clear();
   bool placed = false;
   for (const Segment& s : segments) {
     if (s.right <= left || s.left >= right) {
@@ -56,7 +55,7 @@ void Overlay(std::vector<Segment>& segments, int left, int right, int fill) {
     if (s.right > right) out.push_back(Segment{right, s.right, s.fill});
   }
   if (!placed) out.push_back(Segment{left, right, fill});
-  segments = std::move(out);
+  segments.swap(out);
 }
 
 }  // namespace
@@ -70,6 +69,7 @@ void RowPass::Run(const PixelTarget& target, const PixelRect& clip) const {
   const std::vector<std::pair<int, int>> shownColumns =
       stretch_ ? stretch_->ShownColumns() : std::vector<std::pair<int, int>>{};
   std::vector<Segment> segments;
+  std::vector<Segment> scratch;  // Overlay's, kept from call to call
   DibStretcher::RowCache cache;
   // Bands of rows that the same writes reach: each band's row is cut once
   // into segments, each pixel taking only the last write that covers it,
@@ -83,7 +83,7 @@ void RowPass::Run(const PixelTarget& target, const PixelRect& clip) const {
         bandEnd = std::min(bandEnd, f.area.top);
       } else if (ty < f.area.bottom) {
         bandEnd = std::min(bandEnd, f.area.bottom);
-        Overlay(segments, std::max(f.area.left, left), std::min(f.area.right, right), static_cast<int>(i));
+        Overlay(segments, scratch, std::max(f.area.left, left), std::min(f.area.right, right), static_cast<int>(i));
       }
     }
     if (stretch_) {
@@ -93,7 +93,7 @@ void RowPass::Run(const PixelTarget& target, const PixelRect& clip) const {
         bandEnd = static_cast<int>(std::min<long long>(bandEnd, end));
         if (stretch_->ShowsRow(static_cast<int>(dy))) {
           for (const auto& [l, r] : shownColumns) {
-            Overlay(segments, static_cast<int>(std::max<long long>(static_cast<long long>(x_) + l, left)),
+            Overlay(segments, scratch, static_cast<int>(std::max<long long>(static_cast<long long>(x_) + l, left)),
                     static_cast<int>(std::min<long long>(static_cast<long long>(x_) + r, right)), -1);
           }
         }
