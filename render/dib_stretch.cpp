@@ -1,6 +1,7 @@
 #include "render/dib_stretch.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <limits>
@@ -25,7 +26,8 @@ long long MulDivFloor(long long a, long long b, long long c) { return a * b / c;
 
 std::optional<DibStretcher> DibStretcher::Create(const BITMAPINFO& info, const std::uint8_t* bits,
                                                  int xSrc, int ySrc, int srcW, int srcH, int destW,
-                                                 int destH, PixelRect visible) {
+                                                 int destH, PixelRect visible,
+                                                 const std::shared_ptr<const DibPalette>& alike) {
   const BITMAPINFOHEADER& h = info.bmiHeader;
   if (bits == nullptr || !IsDrawableHeader(h)) return std::nullopt;
   if (srcW <= 0 || srcH <= 0 || destW <= 0 || destH <= 0) return std::nullopt;
@@ -50,7 +52,7 @@ std::optional<DibStretcher> DibStretcher::Create(const BITMAPINFO& info, const s
   s.MapColumns(xSrc, srcW, destW);
   s.GroupColumns();
   s.MapRows();
-  if (s.bitCount_ <= 8) s.BuildPalette(info);
+  if (s.bitCount_ <= 8) s.BuildPalette(info, alike);
   return s;
 }
 
@@ -126,14 +128,14 @@ void DibStretcher::MapRows() {
   }
 }
 
-void DibStretcher::BuildPalette(const BITMAPINFO& info) {
+void DibStretcher::BuildPalette(const BITMAPINFO& info, const std::shared_ptr<const DibPalette>& alike) {
   // Indices past the colour table show black.
   const std::size_t tableSize = std::size_t{1} << bitCount_;
   std::size_t used = info.bmiHeader.biClrUsed != 0 ? info.bmiHeader.biClrUsed : tableSize;
   used = std::min({used, tableSize, info.bmiColors.size()});
-  palette_.assign(tableSize, kOpaque);
+  std::array<std::uint32_t, 256> pixels;
+  std::fill_n(pixels.begin(), tableSize, kOpaque);
   const RGBQUAD* const colours = info.bmiColors.data();
-  std::uint32_t* const pixels = palette_.data();
   if constexpr (std::endian::native == std::endian::little) {
     // Blue, green, red, reserved: in memory the pixel's own byte order, but
     // for the reserved byte where the pixel is opaque.
@@ -146,7 +148,17 @@ void DibStretcher::BuildPalette(const BITMAPINFO& info) {
   } else {
     for (std::size_t i = 0; i < used; ++i) pixels[i] = Rgb(colours[i].rgbRed, colours[i].rgbGreen, colours[i].rgbBlue);
   }
-  if (bitCount_ == 8 && firstColumn_ >= 0) lookup_ = ByteLookup(palette_.data());
+  const bool lookUp = bitCount_ == 8 && firstColumn_ >= 0;
+  if (alike && alike->pixels.size() == tableSize && (alike->lookUp || !lookUp) &&
+      std::equal(pixels.begin(), pixels.begin() + static_cast<std::ptrdiff_t>(tableSize), alike->pixels.begin())) {
+    palette_ = alike;
+    return;
+  }
+  auto palette = std::make_shared<DibPalette>();
+  palette->pixels.assign(pixels.begin(), pixels.begin() + static_cast<std::ptrdiff_t>(tableSize));
+  if (lookUp) palette->lookup = ByteLookup(palette->pixels.data());
+  palette->lookUp = lookUp;
+  palette_ = std::move(palette);
 }
 
 int DibStretcher::SourceRow(int dy) const {
@@ -181,7 +193,7 @@ std::uint32_t DibStretcher::SourcePixel(const std::uint8_t* row, int column) con
       const unsigned bit = static_cast<unsigned>(column) * static_cast<unsigned>(bitCount_);
       const unsigned shift = 8u - static_cast<unsigned>(bitCount_) - (bit & 7u);
       const unsigned index = (row[bit >> 3] >> shift) & ((1u << bitCount_) - 1u);
-      return palette_[index];
+      return palette_->pixels[index];
     }
     case 16: {
       // BI_RGB 16-bit pixels are 5-5-5, little-endian, top bit unused.
@@ -274,10 +286,10 @@ void DibStretcher::WriteRuns(const std::uint8_t* rowBits, int from, int to, std:
   // One look-up per source pixel, written over the block of columns it
   // covers. The members are read into locals once: the stores below may
   // alias anything as far as the compiler knows.
-  const std::uint32_t* const colours = palette_.data();
+  const std::uint32_t* const colours = palette_ ? palette_->pixels.data() : nullptr;
   if (const int first = firstColumn_; first >= 0) {
     if constexpr (Bits == 8) {
-      lookup_.Run(rowBits + first + from, to - from, colours, out);
+      palette_->lookup.Run(rowBits + first + from, to - from, colours, out);
       return;
     }
     for (int i = from; i < to; ++i) {
@@ -293,7 +305,7 @@ void DibStretcher::WriteRuns(const std::uint8_t* rowBits, int from, int to, std:
   const ColumnRun* run = std::upper_bound(runs_.data(), runs_.data() + runs_.size(), from,
                                           [](int i, const ColumnRun& r) { return i < r.end; });
   const ColumnRun* const last = runs_.data() + runs_.size();
-  const std::uint32_t* const palette = palette_.data();
+  const std::uint32_t* const palette = palette_ ? palette_->pixels.data() : nullptr;
   for (; run != last && run->first < to; ++run) {
     const int column = run->column;
     if (column < 0) continue;

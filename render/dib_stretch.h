@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -33,6 +34,15 @@ struct PixelTarget {
   int height = 0;
 };
 
+// The colour table of an indexed DIB as pixels, with their look-up for
+// 8-bit rows at scale 1 across: shared by the plans of bitmaps whose
+// colours are the same (every note's bitmap of one depth, mostly).
+struct DibPalette {
+  std::vector<std::uint32_t> pixels;  // 2^bit count of them
+  ByteLookup lookup;
+  bool lookUp = false;  // `lookup` was made
+};
+
 class DibStretcher {
  public:
   // Plans drawing srcW x srcH source pixels at (xSrc, ySrc) of the DIB (origin
@@ -45,9 +55,15 @@ class DibStretcher {
   // Returns nullopt when the DIB cannot be drawn: no bits, a compressed DIB,
   // a bit count other than 1, 2, 4, 8, 16, 24 or 32, or a size of 0 or less
   // (a height of 0).
+  // `alike`, a palette of an earlier plan, is shared rather than made again
+  // when the colours are the same.
   static std::optional<DibStretcher> Create(const BITMAPINFO& info, const std::uint8_t* bits,
                                             int xSrc, int ySrc, int srcW, int srcH, int destW,
-                                            int destH, PixelRect visible);
+                                            int destH, PixelRect visible,
+                                            const std::shared_ptr<const DibPalette>& alike = nullptr);
+
+  // The palette of an indexed DIB (null for direct colours).
+  [[nodiscard]] const std::shared_ptr<const DibPalette>& palette() const { return palette_; }
 
   // The visible part, clipped to the destination.
   [[nodiscard]] const PixelRect& visible() const { return visible_; }
@@ -121,7 +137,7 @@ class DibStretcher {
   void MapColumns(int xSrc, int srcW, int destW);
   void GroupColumns();
   void MapRows();
-  void BuildPalette(const BITMAPINFO& info);
+  void BuildPalette(const BITMAPINFO& info, const std::shared_ptr<const DibPalette>& alike);
   [[nodiscard]] std::uint32_t SourcePixel(const std::uint8_t* row, int column) const;
   // The buffer row that the source rectangle's row fromTop (counted down
   // from its top) is, or -1 outside the bitmap or its buffer.
@@ -160,9 +176,7 @@ class DibStretcher {
   // The visible columns that show the bitmap, as [first, end) runs of indices
   // into columns_.
   std::vector<std::pair<int, int>> shown_;
-  std::vector<std::uint32_t> palette_;
-  // The palette's look-up for 8-bit rows at scale 1 across (firstColumn_).
-  ByteLookup lookup_;
+  std::shared_ptr<const DibPalette> palette_;
   // With every visible column showing the next source column: the source
   // column of visible column 0; -1 otherwise.
   int firstColumn_ = -1;

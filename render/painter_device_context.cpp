@@ -201,7 +201,8 @@ std::optional<DibStretcher> PainterDeviceContext::MakePlan(const StretchArgs& a)
   // Only what the device shows is planned.
   const PixelRect visible{deviceRect_.left() - a.xDest, deviceRect_.top() - a.yDest,
                           deviceRect_.right() + 1 - a.xDest, deviceRect_.bottom() + 1 - a.yDest};
-  return DibStretcher::Create(*a.info, a.bits, a.xSrc, a.ySrc, a.srcW, a.srcH, a.destW, a.destH, visible);
+  return DibStretcher::Create(*a.info, a.bits, a.xSrc, a.ySrc, a.srcW, a.srcH, a.destW, a.destH, visible,
+                              lastPalette_);
 }
 
 PainterDeviceContext::Planned PainterDeviceContext::FindOrPlan(const StretchArgs& args) {
@@ -209,6 +210,8 @@ PainterDeviceContext::Planned PainterDeviceContext::FindOrPlan(const StretchArgs
                                   [&](const auto& entry) { return entry.first == args; });
   if (found != planned_.end()) return found;
   planned_.emplace_back(args, MakePlan(args));
+  // The next bitmap has the same colours, mostly (the notes of one file).
+  if (planned_.back().second && planned_.back().second->palette()) lastPalette_ = planned_.back().second->palette();
   return std::prev(planned_.end());
 }
 

@@ -121,6 +121,8 @@ class PainterDeviceContext final : public DeviceContext {
   QRect deviceRect_;
   // Plans made ahead by PlanStretch, waiting for their StretchDIBits.
   std::list<std::pair<StretchArgs, std::optional<DibStretcher>>> planned_;
+  // The palette of the last plan made, for the next one to share.
+  std::shared_ptr<const DibPalette> lastPalette_;
   bool raster_ = true;
 };
 

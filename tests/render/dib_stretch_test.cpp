@@ -253,6 +253,15 @@ TEST(DibStretcher, DirectColourPixelsFollowTheDibLayout) {
     auto plan = DibStretcher::Create(info, bits.data(), 0, 0, 1, 1, 2, 2, PixelRect{0, 0, 2, 2});
     ASSERT_TRUE(plan);
     EXPECT_EQ(plan->ExpandAll(), std::vector<std::uint32_t>(4, c.expected));
+    // Drawn into a target too, enlarged and at scale 1 (no palette either way).
+    for (const int s : {2, 1}) {
+      auto drawn = DibStretcher::Create(info, bits.data(), 0, 0, 1, 1, s, s, PixelRect{0, 0, s, s});
+      ASSERT_TRUE(drawn);
+      std::vector<std::uint32_t> target(static_cast<std::size_t>(s * s), 0u);
+      drawn->DrawInto(PixelTarget{reinterpret_cast<std::uint8_t*>(target.data()), s * 4, s, s}, 0, 0,
+                      PixelRect{0, 0, s, s});
+      EXPECT_EQ(target, std::vector<std::uint32_t>(static_cast<std::size_t>(s * s), c.expected)) << s;
+    }
   }
 }
 
