@@ -83,23 +83,33 @@ struct Bench {
     frame->LoadFrame();
     frame->resize(1280, 1024);
     frame->show();
-    QApplication::processEvents();
+    Settle();
   }
   ~Bench() { app.SetMainWindow(nullptr); }
 
   void ShowView() {
     if (frame->OverviewShown()) frame->OnCommand(ID_VIEW_OVERVIEW);
-    QApplication::processEvents();
+    Settle();
   }
   void ShowOverview() {
     if (!frame->OverviewShown()) frame->OnCommand(ID_VIEW_OVERVIEW);
+    Settle();
+  }
+  // What the event loop does between two user actions: the posted events,
+  // and the objects deleted later. processEvents() alone never deletes
+  // those (the window layout's geometry animations, one per relayout):
+  // they would pile up under the window's widgets, and every later
+  // relayout, post and search among the children (the toolbar's check of
+  // its buttons on each G) would pay for the pile, on both sides alike.
+  static void Settle() {
     QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
   // G: the other view shown on note 1 with nothing converted, and the time
   // to the painted window (the command shows the view and paints it at once).
   double Toggle() {
     app.SelectNote(0);
-    QApplication::processEvents();
+    Settle();
     ReleaseAll(app);
     const auto start = Clock::now();
     frame->OnCommand(ID_VIEW_OVERVIEW);
@@ -118,7 +128,7 @@ struct Bench {
   double OverviewPageDown() {
     ShowOverview();
     if (app.CurrentNoteIndex() > kNotes - 200) app.SelectNote(0);
-    QApplication::processEvents();
+    Settle();
     ReleaseAll(app);
     const auto start = Clock::now();
     QTest::keyClick(frame->overview(), Qt::Key_PageDown);
@@ -128,7 +138,7 @@ struct Bench {
   double SinglePageDown() {
     ShowView();
     if (app.CurrentNoteIndex() >= kNotes - 1) app.SelectNote(0);
-    QApplication::processEvents();
+    Settle();
     ReleaseAll(app);
     const auto start = Clock::now();
     QTest::keyClick(frame->view(), Qt::Key_PageDown);
