@@ -116,6 +116,11 @@ void DibStretcher::MapRows() {
   // Stepped from one row to the next without a division each.
   if (visible_.bottom <= visible_.top) return;
   rows_.resize(static_cast<std::size_t>(visible_.bottom - visible_.top));
+  if (srcH_ == destH_) {
+    // Scale 1 down: row for row.
+    for (std::size_t i = 0; i < rows_.size(); ++i) rows_[i] = BufferRow(visible_.top + static_cast<long long>(i));
+    return;
+  }
   long long fromTop = MulDivFloor(visible_.top, srcH_, destH_);
   long long rest = static_cast<long long>(visible_.top) * srcH_ - fromTop * destH_;
   for (std::size_t i = 0; i < rows_.size(); ++i) {

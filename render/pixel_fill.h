@@ -65,6 +65,17 @@ inline void PrefetchBytes(const std::uint8_t* bytes, std::size_t n) {
 #endif
 }
 
+// The same for bytes about to be written.
+inline void PrefetchForWriting(const void* bytes, std::size_t n) {
+#if defined(__GNUC__) || defined(__clang__)
+  const auto* p = static_cast<const std::uint8_t*>(bytes);
+  for (std::size_t i = 0; i < n; i += 64) __builtin_prefetch(p + i, 1, 3);
+#else
+  (void)bytes;
+  (void)n;
+#endif
+}
+
 // Sets n pixels (n >= 0) to one value, for the short runs of one enlarged
 // source pixel: four pixels a store, the last store overlapping the one
 // before it rather than falling back to single pixels.

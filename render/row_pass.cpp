@@ -25,6 +25,9 @@ void RowPass::Clear() {
 
 namespace {
 
+// How many rows ahead a narrow band's rows are asked for.
+constexpr int kWriteAhead = 3;
+
 // What one stretch of a row shows: a fill's pixel, or (fill < 0) the bitmap.
 struct Segment {
   int left;
@@ -68,8 +71,12 @@ void RowPass::Run(const PixelTarget& target, const PixelRect& clip) const {
   if (target.bits == nullptr || left >= right || top >= bottom) return;
   const std::vector<std::pair<int, int>> shownColumns =
       stretch_ ? stretch_->ShownColumns() : std::vector<std::pair<int, int>>{};
+  // Room for every write's piece and the cuts around them, made once.
+  const std::size_t room = 2 * (fills_.size() + shownColumns.size()) + 4;
   std::vector<Segment> segments;
   std::vector<Segment> scratch;  // Overlay's, kept from call to call
+  segments.reserve(room);
+  scratch.reserve(room);
   DibStretcher::RowCache cache;
   // Bands of rows that the same writes reach: each band's row is cut once
   // into segments, each pixel taking only the last write that covers it,
@@ -99,8 +106,17 @@ void RowPass::Run(const PixelTarget& target, const PixelRect& clip) const {
         }
       }
     }
+    // A band narrower than the target (a cell of the overview) is a short
+    // piece of each row: the rows a few below are asked for, to be written,
+    // ahead of their turn, where a whole row's sweep leaves that to the
+    // processor.
+    const bool narrow = !segments.empty() && segments.back().right - segments.front().left < target.width / 2;
     for (int row = segments.empty() ? bandEnd : ty; row < bandEnd; ++row) {
       auto* const line = reinterpret_cast<std::uint32_t*>(target.bits + static_cast<std::ptrdiff_t>(row) * target.stride);
+      if (narrow && row + kWriteAhead < bandEnd) {
+        PrefetchForWriting(line + segments.front().left + static_cast<std::ptrdiff_t>(kWriteAhead) * (target.stride / 4),
+                           static_cast<std::size_t>(segments.back().right - segments.front().left) * 4);
+      }
       for (const Segment& s : segments) {
         if (s.fill >= 0) {
           FillPixels(line + s.left, static_cast<std::size_t>(s.right - s.left), fills_[static_cast<std::size_t>(s.fill)].pixel);
