@@ -266,7 +266,8 @@ void COverviewView::Prefetch(int index) {
   for (const auto& element : note->m_elements) {
     if (!element || !element->IsKindOf<CVobixBitmap>()) continue;
     const HeldDib held = static_cast<const CVobixBitmap&>(*element).HoldForDrawing();
-    PrefetchBytes(held.pixels().data(), held.pixels().size());
+    // The first rows: the look-up asks for the rest ahead of itself.
+    PrefetchBytes(held.pixels().data(), std::min<std::size_t>(held.pixels().size(), 2048));
   }
 }
 

@@ -64,7 +64,7 @@ class COverviewView final : public QAbstractScrollArea {
   void UpdateScrollRange();
   void PaintBackground(PainterDeviceContext& dc, const OverviewGrid& grid, std::pair<int, int> range, int top,
                        QSize device) const;
-  // Brings the bitmaps of cell `index` towards the processor's cache.
+  // Asks for the first rows of cell `index`'s bitmaps ahead of their drawing.
   void Prefetch(int index);
   void PaintCell(PainterDeviceContext& dc, const OverviewGrid& grid, int index, int top);
   void PaintCaptions(QPainter& painter, const OverviewGrid& grid, std::pair<int, int> range, int top);
