@@ -19,7 +19,13 @@ if(VOBIX_HARDENING)
                       "$<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-D_FORTIFY_SOURCE=2>")
   add_link_options(LINKER:--dynamicbase LINKER:--high-entropy-va LINKER:--nxcompat
                    -fstack-protector-strong)
-  link_libraries(-l:libssp.a)
+  # The guard drawn without the crypto provider (platform/win32/stack_guard.cpp),
+  # before libssp would draw it.
+  add_library(vobix_stack_guard STATIC "${PROJECT_SOURCE_DIR}/platform/win32/stack_guard.cpp")
+  target_compile_options(vobix_stack_guard PRIVATE -fno-stack-protector)
+  set_property(TARGET vobix_stack_guard PROPERTY VOBIX_LAYER platform)
+  add_link_options(LINKER:--undefined=vobix_stack_guard_drawn)
+  link_libraries(vobix_stack_guard -l:libssp.a -ladvapi32)
 endif()
 
 # CLI11 and nlohmann/json are headers only: the Debian packages' headers,

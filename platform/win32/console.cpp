@@ -1,13 +1,23 @@
 #include "platform/console.h"
 
-#include "platform/win32/text.h"  // <windows.h> before <shellapi.h>
+#include "platform/win32/text.h"
 
 #include <fcntl.h>
 #include <io.h>
-#include <shellapi.h>
 
 #include <atomic>
 #include <cstdio>
+
+// The C runtime's split of the command line into UTF-16 arguments, by the
+// same rules as the narrow ones (msvcrt.dll's __wgetmainargs, no wildcards).
+// CommandLineToArgvW would do as well, but shell32 brings user32 and gdi32
+// with it, and under Wine their start alone costs a command-line run some
+// 30 ms.
+struct WideStartInfo {
+  int newMode;
+};
+extern "C" int __wgetmainargs(int* argc, wchar_t*** argv, wchar_t*** env, int expandWildcards,
+                              WideStartInfo* info);  // NOLINT(bugprone-reserved-identifier)
 
 namespace vobix {
 namespace {
@@ -41,13 +51,14 @@ BOOL WINAPI OnConsoleControl(DWORD event) {
 std::vector<std::string> CommandLineArguments(int argc, char** argv) {
   std::vector<std::string> arguments;
   int count = 0;
-  LPWSTR* wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
-  if (wide == nullptr) {
+  wchar_t** wide = nullptr;
+  wchar_t** environment = nullptr;
+  WideStartInfo info{0};
+  if (__wgetmainargs(&count, &wide, &environment, 0, &info) < 0 || wide == nullptr) {
     for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
     return arguments;
   }
   for (int i = 1; i < count; ++i) arguments.push_back(win32::Narrow(wide[i]));
-  ::LocalFree(wide);
   return arguments;
 }
 

@@ -33,6 +33,8 @@
 #undef LoadLibrary
 #undef GetProfileInt
 
+extern "C" void* __stack_chk_guard;  // libssp's
+
 namespace vobix {
 namespace {
 
@@ -457,6 +459,16 @@ TEST(Paths, TakeDriveLettersSharesAndBothSeparators) {
   EXPECT_EQ(FileNameOf("C:\\Palm\\Zoe\\Vobix\\VobixDB.pdb"), "VobixDB.pdb");
   EXPECT_EQ(FileNameOf("C:/Palm\\notes.dat\\"), "notes.dat");
   EXPECT_EQ(PathSeparator(), '\\');
+}
+
+// The stack protector's guard is drawn before the program runs
+// (platform/win32/stack_guard.cpp), from the system's random bytes: never
+// zero, and not the fixed terminator pattern libssp falls back to (0 first,
+// '\n' and 255 last).
+TEST(StackGuard, IsArmedWithRandomBits) {
+  const auto guard = reinterpret_cast<std::uintptr_t>(__stack_chk_guard);
+  EXPECT_NE(guard, 0u);
+  EXPECT_FALSE((guard & 0xff) == 0 && (guard >> 48) == 0xff0a) << std::hex << guard;
 }
 
 }  // namespace

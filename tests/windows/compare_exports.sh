@@ -86,6 +86,12 @@ wine "$exe" corpus/VobixNotes.dat "Z:$PWD/out/drive" > /dev/null 2>&1
 check "a Z:\\ output folder" diff -r out/drive out/linux/0/VobixNotes.dat
 wine "$exe" corpus/VobixNotes.dat "$PWD/out/slash" > /dev/null 2>&1
 check "an output folder starting with /" diff -r out/slash out/linux/0/VobixNotes.dat
+# Names outside ASCII, with spaces, as backslashed drive-letter paths: the
+# arguments reach the program as the C runtime splits its UTF-16 command line.
+mkdir -p "out/Zoë's notes"
+cp corpus/VobixNotes.dat "out/Zoë's notes/Notizen ä.dat"
+wine "$exe" "Z:${PWD//\//\\}\\out\\Zoë's notes\\Notizen ä.dat" "Z:${PWD//\//\\}\\out\\Ausgabe é" > /dev/null 2>&1
+check "non-ASCII names with spaces as Z:\\ paths" diff -r "out/Ausgabe é" out/linux/0/VobixNotes.dat
 
 # The Windows build makes no PDF: --format pdf is a wrong command line there,
 # said before the note file is read, and no file is written.
