@@ -47,7 +47,9 @@ struct ConvertedDib {
   // For a bitmap whose rows are stored plain, whole and as long as the DIB's:
   // the info block of those rows read where they lie, as a top-down DIB
   // (the same but for its negative height). Drawing needs no pixel buffer.
-  std::unique_ptr<BITMAPINFO> storedInfo;
+  // Bitmaps with the same header and the handheld's default colours share
+  // one (DibCache::SharedDefaultInfo).
+  std::shared_ptr<const BITMAPINFO> storedInfo;
   std::size_t bytes = 0;  // what the cache counts for it
 };
 
@@ -77,6 +79,18 @@ class DibCache {
   [[nodiscard]] std::size_t bytes() const { return bytes_; }
   [[nodiscard]] std::size_t entries() const { return order_.size(); }
 
+  // The last info block made with the handheld's default colour table for
+  // `depth`: the bitmaps of a file mostly share their size and depth, and a
+  // page of them would each make and fill a table of their own. Null when
+  // there is none yet or it was for another depth.
+  [[nodiscard]] std::shared_ptr<const BITMAPINFO> SharedDefaultInfo(int depth) const {
+    return depth == defaultInfoDepth_ ? defaultInfo_ : nullptr;
+  }
+  void KeepDefaultInfo(int depth, std::shared_ptr<const BITMAPINFO> info) {
+    defaultInfoDepth_ = depth;
+    defaultInfo_ = std::move(info);
+  }
+
  private:
   struct Entry {
     const void* key;
@@ -87,6 +101,8 @@ class DibCache {
   std::size_t bytes_ = 0;
   std::list<Entry> order_;
   std::unordered_map<const void*, std::list<Entry>::iterator> index_;
+  int defaultInfoDepth_ = -1;
+  std::shared_ptr<const BITMAPINFO> defaultInfo_;
 };
 
 // The bytes bitmaps are converted from (a loaded file's, or one payload's

@@ -23,6 +23,8 @@ struct BITMAPINFOHEADER {
   std::int32_t biYPelsPerMeter = 0;
   std::uint32_t biClrUsed = 0;
   std::uint32_t biClrImportant = 0;
+
+  bool operator==(const BITMAPINFOHEADER&) const = default;
 };
 
 struct RGBQUAD {

@@ -312,9 +312,19 @@ HeldDib CVobixBitmap::HoldForDrawing() const {
   DibCache& cache = source_->cache();
   std::shared_ptr<ConvertedDib> dib = cache.Touch(this);
   if (!dib->storedInfo) {
-    // The converted DIB's info block, upside down.
-    dib->storedInfo = MakeInfo(bytes, m_depth, g);
-    dib->storedInfo->bmiHeader.biHeight = -g.height;
+    // The converted DIB's info block, upside down; with the default colours
+    // the one made last for the same header, if there is one.
+    BITMAPINFOHEADER header = MakeHeader(g, m_depth, ColourCount(g, m_depth));
+    header.biHeight = -g.height;
+    std::shared_ptr<const BITMAPINFO> shared = g.hasTable ? nullptr : cache.SharedDefaultInfo(m_depth);
+    if (shared && shared->bmiHeader == header) {
+      dib->storedInfo = std::move(shared);
+    } else {
+      std::shared_ptr<BITMAPINFO> made = MakeInfo(bytes, m_depth, g);
+      made->bmiHeader = header;
+      dib->storedInfo = made;
+      if (!g.hasTable) cache.KeepDefaultInfo(m_depth, std::move(made));
+    }
     dib->bytes += sizeof(BITMAPINFO) + dib->storedInfo->bmiColors.size() * sizeof(RGBQUAD);
     cache.Trim(this);
   }
