@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstring>
 #include <limits>
+#include <numeric>
 
 #include "platform/byte_reader.h"
 #include "render/pixel_fill.h"
@@ -49,8 +50,7 @@ std::optional<DibStretcher> DibStretcher::Create(const BITMAPINFO& info, const s
   if (s.visible_.right < s.visible_.left) s.visible_.right = s.visible_.left;
   if (s.visible_.bottom < s.visible_.top) s.visible_.bottom = s.visible_.top;
 
-  s.MapColumns(xSrc, srcW, destW);
-  s.GroupColumns();
+  s.GroupColumns(s.MapColumns(xSrc, srcW, destW));
   s.MapRows();
   if (s.bitCount_ <= 8) s.BuildPalette(info, alike);
   return s;
@@ -65,8 +65,15 @@ bool DibStretcher::IsDrawableHeader(const BITMAPINFOHEADER& h) {
   return h.biWidth > 0 && h.biHeight != 0 && h.biHeight != std::numeric_limits<std::int32_t>::min();
 }
 
-void DibStretcher::MapColumns(int xSrc, int srcW, int destW) {
+bool DibStretcher::MapColumns(int xSrc, int srcW, int destW) {
   columns_.resize(static_cast<std::size_t>(visibleWidth()));
+  // Scale 1 across with every visible column inside the bitmap (a cell of
+  // the overview, a note at scale 1): the columns count up from the first.
+  if (srcW == destW && !columns_.empty() && static_cast<long long>(xSrc) + visible_.left >= 0 &&
+      static_cast<long long>(xSrc) + visible_.right <= bitmapWidth_) {
+    std::iota(columns_.begin(), columns_.end(), xSrc + visible_.left);
+    return true;
+  }
   for (int dx = visible_.left; dx < visible_.right; ++dx) {
     // Scale 1 across needs no division.
     const long long c = xSrc + (srcW == destW ? dx : MulDivFloor(dx, srcW, destW));
@@ -78,18 +85,24 @@ void DibStretcher::MapColumns(int xSrc, int srcW, int destW) {
     }
     columns_[static_cast<std::size_t>(dx - visible_.left)] = column;
   }
+  return false;
 }
 
-void DibStretcher::GroupColumns() {
+void DibStretcher::GroupColumns(bool oneToOne) {
   // One source column to each visible column, in order (scale 1 across,
   // all inside the bitmap): the row is written pixel by pixel, without runs.
   const int width = visibleWidth();
+  if (oneToOne) {
+    firstColumn_ = columns_.front();
+    shown_.emplace_back(0, width);
+    return;
+  }
   if (width > 0 && columns_.front() >= 0 && columns_.back() == columns_.front() + (width - 1)) {
-    bool oneToOne = true;
-    for (int i = 1; oneToOne && i < width; ++i) {
-      oneToOne = columns_[static_cast<std::size_t>(i)] == columns_.front() + i;
+    bool counting = true;
+    for (int i = 1; counting && i < width; ++i) {
+      counting = columns_[static_cast<std::size_t>(i)] == columns_.front() + i;
     }
-    if (oneToOne) {
+    if (counting) {
       firstColumn_ = columns_.front();
       shown_.emplace_back(0, width);
       return;

@@ -134,8 +134,10 @@ class DibStretcher {
   // The steps of Create, in order: the source column of every visible
   // column, those columns as runs and shown spans, the buffer row of every
   // visible row, and the colour table as pixels.
-  void MapColumns(int xSrc, int srcW, int destW);
-  void GroupColumns();
+  // True when each visible column is known to show the next source column
+  // (scale 1 across, all inside the bitmap).
+  bool MapColumns(int xSrc, int srcW, int destW);
+  void GroupColumns(bool oneToOne);
   void MapRows();
   void BuildPalette(const BITMAPINFO& info, const std::shared_ptr<const DibPalette>& alike);
   [[nodiscard]] std::uint32_t SourcePixel(const std::uint8_t* row, int column) const;
