@@ -317,6 +317,15 @@ void COverviewView::PaintCaptions(QPainter& painter, const OverviewGrid& g, std:
   // one run.
   QList<quint32> glyphs[2];
   QList<QPointF> positions[2];
+  if (digits && range.first < range.second) {
+    // Room for every digit at once: grown a glyph at a time, the lists
+    // were copied over and over.
+    const qsizetype most = QString::number(range.second).size();
+    glyphs[0].reserve((range.second - range.first) * most);
+    positions[0].reserve((range.second - range.first) * most);
+    glyphs[1].reserve(most);
+    positions[1].reserve(most);
+  }
   for (int i = range.first; i < range.second; ++i) {
     const QRect device = g.captionRect(i).translated(0, -top);
     const QRectF logical(device.left() / dpr, device.top() / dpr, device.width() / dpr, device.height() / dpr);
