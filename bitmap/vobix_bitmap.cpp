@@ -265,6 +265,12 @@ std::span<const std::uint8_t> CVobixBitmap::payload() const {
   return source_->bytes().subspan(payloadOffset_, payloadSize_);
 }
 
+std::span<const std::uint8_t> CVobixBitmap::StoredHeader() const {
+  if (!source_) return {};
+  const std::span<const std::uint8_t> bytes = payload();
+  return bytes.first(std::min<std::size_t>(bytes.size(), kColourTableStart));
+}
+
 std::shared_ptr<ConvertedDib> CVobixBitmap::info() const {
   if (!source_) return nullptr;
   DibCache& cache = source_->cache();

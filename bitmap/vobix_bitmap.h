@@ -156,6 +156,10 @@ class CVobixBitmap final : public CObject {
   // (nothing converted, no pixel buffer); for any other bitmap the converted
   // DIB, as Hold() gives it. The same pixels either way.
   [[nodiscard]] HeldDib HoldForDrawing() const;
+  // The first bytes of the stored bitmap (its header, which drawing reads
+  // first), or an empty span without a source: a paint of many bitmaps asks
+  // the memory for them all before it draws the first.
+  [[nodiscard]] std::span<const std::uint8_t> StoredHeader() const;
 
   // Lets the converted DIB go from its load's cache at once, for a caller
   // that is done with it and will not soon ask again (a batch export, which

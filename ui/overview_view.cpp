@@ -199,6 +199,9 @@ void COverviewView::paintEvent(QPaintEvent*) {
     PainterDeviceContext dc(painter);
     dc.GatherWrites();
     PaintBackground(dc, g, range, top, device);
+    // The bitmaps' headers, cold in the loaded file, come in together
+    // rather than one miss at a time as each cell asks for them.
+    for (int i = range.first; i < range.second; ++i) PrefetchHeaders(i);
     if (range.first < range.second) Prefetch(range.first);
     for (int i = range.first; i < range.second; ++i) {
       // The next cell's bitmaps come from memory while this one is drawn.
@@ -258,6 +261,16 @@ void COverviewView::PaintCell(PainterDeviceContext& dc, const OverviewGrid& g, i
     dc.Fill(palette().color(QPalette::Base), area);
   }
   note->Draw(dc, origin.x(), origin.y(), g.scale());
+}
+
+void COverviewView::PrefetchHeaders(int index) {
+  const CVobixNote* note = m_app.NoteAt(index);
+  if (note == nullptr) return;
+  for (const auto& element : note->m_elements) {
+    if (!element || !element->IsKindOf<CVobixBitmap>()) continue;
+    const std::span<const std::uint8_t> header = static_cast<const CVobixBitmap&>(*element).StoredHeader();
+    if (!header.empty()) PrefetchBytes(header.data(), header.size());
+  }
 }
 
 void COverviewView::Prefetch(int index) {

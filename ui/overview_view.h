@@ -66,6 +66,8 @@ class COverviewView final : public QAbstractScrollArea {
                        QSize device) const;
   // Asks for the first rows of cell `index`'s bitmaps ahead of their drawing.
   void Prefetch(int index);
+  // Asks ahead for the headers of note `index`'s bitmaps.
+  void PrefetchHeaders(int index);
   void PaintCell(PainterDeviceContext& dc, const OverviewGrid& grid, int index, int top);
   void PaintCaptions(QPainter& painter, const OverviewGrid& grid, std::pair<int, int> range, int top);
   // The digits of the captions, shaped once for the view's font: a caption
