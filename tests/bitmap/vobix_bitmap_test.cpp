@@ -365,6 +365,62 @@ TEST(CVobixBitmap, DrawingReadsPlainRowsWhereTheyLieAndConvertsTheRest) {
   }
 }
 
+// Bitmaps of one load drawn one after another share the info block of the
+// handheld's default colours when their headers agree; one with its own
+// colours, or of another depth, keeps its own, whatever was drawn before it.
+TEST(CVobixBitmap, DrawnBitmapsShareOnlyTheDefaultColoursOfTheSameHeader) {
+  const Picture eight = writer::TestPicture(160, 124, 8, 1);
+  // A whole table of its own: the same header as the default colours'.
+  std::vector<Rgb> own(256);
+  for (std::size_t i = 0; i < own.size(); ++i) {
+    own[i] = Rgb{static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i), 7};
+  }
+  const std::vector<Bytes> payloads = {
+      MakePayload(eight),
+      MakePayload(eight, PayloadOptions().table(own)),
+      MakePayload(writer::TestPicture(160, 124, 8, 2)),
+      MakePayload(writer::TestPicture(160, 124, 4, 3)),
+  };
+  const int depths[] = {8, 8, 8, 4};
+  std::size_t size = 0;
+  for (const Bytes& p : payloads) size += p.size();
+  PageBlock bytes = AllocatePageBlock(size);
+  ASSERT_NE(bytes, nullptr);
+  std::size_t at = 0;
+  std::vector<std::pair<std::size_t, std::size_t>> places;
+  for (const Bytes& p : payloads) {
+    std::copy(p.begin(), p.end(), bytes.get() + at);
+    places.emplace_back(at, p.size());
+    at += p.size();
+  }
+  const auto source = std::make_shared<BitmapSource>(std::move(bytes), size);
+  std::vector<std::unique_ptr<CVobixBitmap>> bitmaps;
+  std::vector<HeldDib> drawn;
+  for (std::size_t i = 0; i < payloads.size(); ++i) {
+    bitmaps.push_back(CVobixBitmap::CreateInSource(0, 0, 160, 124, static_cast<std::uint8_t>(depths[i]),
+                                                   source->bytes().subspan(places[i].first, places[i].second),
+                                                   source));
+    ASSERT_NE(bitmaps.back(), nullptr);
+    drawn.push_back(bitmaps.back()->HoldForDrawing());
+    ASSERT_TRUE(drawn.back());
+  }
+  EXPECT_EQ(drawn[2].info(), drawn[0].info());
+  EXPECT_NE(drawn[1].info(), drawn[0].info());
+  EXPECT_NE(drawn[3].info(), drawn[0].info());
+  for (std::size_t i = 0; i < drawn.size(); ++i) {
+    SCOPED_TRACE(i);
+    const HeldDib converted = bitmaps[i]->Hold();
+    ASSERT_TRUE(converted);
+    const std::vector<RGBQUAD>& x = drawn[i].info()->bmiColors;
+    const std::vector<RGBQUAD>& y = converted.info()->bmiColors;
+    ASSERT_EQ(x.size(), y.size());
+    for (std::size_t c = 0; c < x.size(); ++c) {
+      EXPECT_TRUE(x[c].rgbRed == y[c].rgbRed && x[c].rgbGreen == y[c].rgbGreen && x[c].rgbBlue == y[c].rgbBlue) << c;
+    }
+    EXPECT_EQ(drawn[i].info()->bmiHeader.biClrUsed, converted.info()->bmiHeader.biClrUsed);
+  }
+}
+
 TEST(DibRowLength, RoundsUpToFourBytes) {
   EXPECT_EQ(DibRowLength(160, 1), 20u);
   EXPECT_EQ(DibRowLength(160, 2), 40u);
