@@ -327,7 +327,10 @@ TEST_F(LoadGoldenTest, ALoadWithoutPixelsReportsWhatAWholeLoadDoes) {
     {
       std::FILE* out = std::fopen(file.c_str(), "wb");
       ASSERT_NE(out, nullptr);
-      ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), out), bytes.size());
+      // (An empty file: fwrite is not handed the empty vector's null data.)
+      if (!bytes.empty()) {
+        ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), out), bytes.size());
+      }
       std::fclose(out);
     }
     CVobixDatabase whole;
