@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "bitmap/dib.h"
+#include "bitmap/vobix_bitmap.h"
 
 // The drawing calls the note renderer (CVobixNote::Draw) makes, in device
 // pixels. render/ implements it over QPainter for a widget, a QImage and a
@@ -34,6 +35,13 @@ class DeviceContext {
   // renderer then hands over a bitmap's plain rows where they lie instead of
   // converting them first.
   [[nodiscard]] virtual bool TakesTopDownDibs() const { return false; }
+
+  // The DIB this device draws `bitmap` from: its plain rows where they lie
+  // when it takes top-down DIBs, else the converted DIB. The note's drawing
+  // and whoever plans that drawing ahead take the same one.
+  [[nodiscard]] HeldDib DibToDraw(const CVobixBitmap& bitmap) const {
+    return TakesTopDownDibs() ? bitmap.HoldForDrawing() : bitmap.Hold();
+  }
 };
 
 }  // namespace vobix

@@ -220,16 +220,16 @@ bool LoadRecordsWithoutPixels(CVobixDatabase& db, ReadOnlyFile& file, std::size_
                          [](ByteReader& r) { return r.skipBlockLE32() && r.skipBlockLE32(); }, &at)) {
     return false;
   }
+  // A record's envelope of eight blocks, its body's length and its body.
+  const auto walkRecord = [](ByteReader& r) {
+    std::uint32_t d = 0;
+    for (int i = 0; i < 8; ++i) {
+      if (!r.skipBlockLE32()) return false;
+    }
+    return r.readU32LE(&d) && r.skip(d);
+  };
   for (;;) {
-    // The envelope's eight blocks, the body's length and the body.
     std::uint64_t extent = 0;
-    const auto walkRecord = [](ByteReader& r) {
-      std::uint32_t d = 0;
-      for (int i = 0; i < 8; ++i) {
-        if (!r.skipBlockLE32()) return false;
-      }
-      return r.readU32LE(&d) && r.skip(d);
-    };
     if (!HoldWhatWalkReads(window, at, kFirstLook, walkRecord, &extent)) return false;
     const std::size_t need = extent > SIZE_MAX - kMostPastBody ? SIZE_MAX : static_cast<std::size_t>(extent) + kMostPastBody;
     if (!window.Hold(at, need)) return false;
@@ -262,23 +262,22 @@ LoadResult CVobixDatabase::Load(const std::string& path, FileBytes bytes, std::s
   // A file whose bytes cannot all be held in memory counts as one that
   // cannot be opened.
   const std::uint64_t size = file.Size();
-  if (bytes == FileBytes::kWithoutPixels && size <= LargestReadableFile() && size < SIZE_MAX) {
-    // The store is left as it was when a block cannot be had on the way.
+  const bool holdable = size <= LargestReadableFile() && size < SIZE_MAX;
+  if (holdable && bytes == FileBytes::kWithoutPixels) {
     const std::size_t notesBefore = m_notes.size();
     if (LoadRecordsWithoutPixels(*this, file, windowBytes, result)) {
       result.status = m_nStatus;
       return result;
     }
+    // A record that needed more than could be had: the store is left as it
+    // was, and the file counts as too large, as below.
     while (m_notes.size() > notesBefore) m_notes.pop_back();
     m_nStatus = LOAD_OK;
-    result = LoadResult{};
-    result.lastWrite = file.LastWrite();
-    result.failure = LoadResult::Failure::kTooLarge;
-    result.size = size;
-    return result;
+    result.added = false;
+    result.streamErrors.clear();
   }
   std::shared_ptr<BitmapSource> source;
-  if (bytes != FileBytes::kWithoutPixels && size <= LargestReadableFile() && size < SIZE_MAX) {
+  if (holdable && bytes != FileBytes::kWithoutPixels) {
     FileView view;
     if (bytes == FileBytes::kMappedWhereSafe) view = file.MapWhole();
     source = view ? std::make_shared<BitmapSource>(std::move(view))

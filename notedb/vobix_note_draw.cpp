@@ -51,7 +51,7 @@ void CVobixNote::Draw(DeviceContext& dc, int x, int y, int scale) {
   for (const auto& element : m_elements) {
     if (!element || !element->IsKindOf<CVobixBitmap>()) continue;
     const auto& bitmap = static_cast<const CVobixBitmap&>(*element);
-    const HeldDib held = dc.TakesTopDownDibs() ? bitmap.HoldForDrawing() : bitmap.Hold();
+    const HeldDib held = dc.DibToDraw(bitmap);
     if (!held) continue;
     const long long w = s * bitmap.m_width;
     const long long h = s * bitmap.m_height;

@@ -79,7 +79,7 @@ bool CNoteView::CoversDrawingArea(PainterDeviceContext& dc, const CVobixNote& no
     const auto& bitmap = static_cast<const CVobixBitmap&>(*element);
     if (bitmap.m_width < kNoteWidth || bitmap.m_height < kNoteHeight) continue;
     // The same DIB the note's drawing takes, so that the plan is found.
-    HeldDib dib = dc.TakesTopDownDibs() ? bitmap.HoldForDrawing() : bitmap.Hold();
+    HeldDib dib = dc.DibToDraw(bitmap);
     if (!dib) continue;
     // Planned as CVobixNote::Draw stretches it: every pixel of the area must
     // come from the bitmap.
