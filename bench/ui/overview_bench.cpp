@@ -24,6 +24,11 @@
 // The sides run in turn, in an order that alternates from round to round;
 // each round gives one ratio per pair and the medians are printed at the end.
 // VOBIX_OVERVIEW_ROUNDS sets the number of rounds (15 by default).
+//
+// Offscreen (the default) the times are the paint's alone. With
+// QT_QPA_PLATFORM=xcb on a display (Xvfb with a 1280 x 1024 screen or
+// more) they run until the X server has the painted window, as a user sees
+// it: bench/ui/overview_on_display.sh runs it so.
 
 #include <QApplication>
 #include <QScrollBar>
@@ -61,7 +66,13 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kNotes = 5000;
 
+// The time from `start` until the window is on the display: on a real
+// display (QT_QPA_PLATFORM=xcb) the server has taken and shown what the
+// paint sent it once a round trip returns; offscreen there is nothing to
+// wait for (and sync() would run the queued window events on one side only).
 double MsSince(Clock::time_point start) {
+  static const bool onDisplay = QGuiApplication::platformName() != QLatin1String("offscreen");
+  if (onDisplay) QGuiApplication::sync();
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
