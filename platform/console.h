@@ -37,6 +37,13 @@ class TextOutput {
   TextOutput& operator=(const TextOutput&) = delete;
 
   void Write(std::string_view text);
+  // The line end that text handed to WriteLaidOut carries: "\r\n" on Windows
+  // once the stream is in binary mode, "\n" otherwise.
+  [[nodiscard]] std::string_view LineEnd() const;
+  // Writes text whose lines end in LineEnd() already, as it is: a large
+  // report laid out with the system's line ends saves Write's pass over
+  // every byte.
+  void WriteLaidOut(std::string_view text);
   [[nodiscard]] std::FILE* stream() const { return stream_; }
 
  private:

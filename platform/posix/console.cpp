@@ -18,6 +18,10 @@ TextOutput::~TextOutput() = default;
 
 void TextOutput::Write(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stream_); }
 
+std::string_view TextOutput::LineEnd() const { return "\n"; }
+
+void TextOutput::WriteLaidOut(std::string_view text) { Write(text); }
+
 bool IsTerminal(std::FILE* stream) { return ::isatty(::fileno(stream)) == 1; }
 
 bool SameTerminal(int a, int b) {

@@ -94,6 +94,12 @@ void TextOutput::Write(std::string_view text) {
   std::fwrite(block, 1, used, stream_);
 }
 
+// Where the mode could not be changed, the C library's text mode makes the
+// line ends from plain '\n's.
+std::string_view TextOutput::LineEnd() const { return oldMode_ == -1 ? "\n" : "\r\n"; }
+
+void TextOutput::WriteLaidOut(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stream_); }
+
 bool IsTerminal(std::FILE* stream) {
   const DWORD which = stream == stdout ? STD_OUTPUT_HANDLE
                       : stream == stdin ? STD_INPUT_HANDLE

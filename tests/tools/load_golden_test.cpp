@@ -48,14 +48,21 @@ std::string hex(std::uint64_t v) {
 }
 
 // vobix-export streams the report as it makes it: the same bytes as the
-// tree's dump, at the tool's indent and at another.
+// tree's dump, at the tool's indent and at another, with either line end
+// (no string of the dump holds a raw one).
 void expectStreamedAsDumped(const CVobixDatabase& db, bool loaded, const std::vector<std::string>& messages) {
   for (const int indent : {2, 1}) {
-    std::string streamed;
-    WriteLoadReportJson(db, loaded, messages, indent, [&](std::string_view piece) { streamed += piece; });
-    const std::string dumped =
+    std::string dumped =
         LoadReportJson(db, loaded, messages).dump(indent, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-    EXPECT_EQ(streamed, dumped + "\n") << "indent " << indent;
+    dumped += '\n';
+    std::string dumpedCrLf;
+    for (const char c : dumped) dumpedCrLf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    for (const auto& [lineEnd, expected] : {std::pair<std::string_view, const std::string&>{"\n", dumped},
+                                            std::pair<std::string_view, const std::string&>{"\r\n", dumpedCrLf}}) {
+      std::string streamed;
+      WriteLoadReportJson(db, loaded, messages, indent, lineEnd, [&](std::string_view piece) { streamed += piece; });
+      EXPECT_EQ(streamed, expected) << "indent " << indent << ", line end of " << lineEnd.size() << " bytes";
+    }
   }
 }
 

@@ -18,8 +18,8 @@ using Json = nlohmann::ordered_json;
 // into a buffer handed on whenever it fills.
 class JsonStream {
  public:
-  JsonStream(int indent, const std::function<void(std::string_view)>& write)
-      : indent_(indent), write_(write), newline_("\n" + std::string(64, ' ')) {
+  JsonStream(int indent, std::string_view lineEnd, const std::function<void(std::string_view)>& write)
+      : indent_(indent), write_(write), lineEnd_(lineEnd), newline_(std::string(lineEnd) + std::string(64, ' ')) {
     buffer_.reserve(kChunk + 4096);
   }
   ~JsonStream() { Flush(); }
@@ -33,7 +33,7 @@ class JsonStream {
   void Close(char bracket) {
     --depth_;
     if (!first_) {
-      buffer_ += '\n';
+      buffer_ += lineEnd_;
       buffer_.append(static_cast<std::size_t>(depth_) * static_cast<std::size_t>(indent_), ' ');
     }
     buffer_ += bracket;
@@ -50,10 +50,10 @@ class JsonStream {
   void Item() {
     if (!first_) buffer_ += ',';
     const std::size_t spaces = static_cast<std::size_t>(depth_) * static_cast<std::size_t>(indent_);
-    if (spaces < newline_.size()) {
-      buffer_.append(newline_.data(), spaces + 1);
+    if (spaces + lineEnd_.size() <= newline_.size()) {
+      buffer_.append(newline_.data(), lineEnd_.size() + spaces);
     } else {
-      buffer_ += '\n';
+      buffer_ += lineEnd_;
       buffer_.append(spaces, ' ');
     }
     first_ = false;
@@ -78,7 +78,7 @@ class JsonStream {
   }
   void Bool(bool value) { buffer_ += value ? "true" : "false"; }
   void Null() { buffer_ += "null"; }
-  void Raw(char c) { buffer_ += c; }
+  void LineEnd() { buffer_ += lineEnd_; }
   void String(std::string_view text) {
     // Printable ASCII without quotes or backslashes stands as it is; anything
     // else takes the library's own escaping and replacement of bad UTF-8.
@@ -118,7 +118,8 @@ class JsonStream {
 
   int indent_;
   const std::function<void(std::string_view)>& write_;
-  const std::string newline_;  // a newline and the spaces of the deepest indents
+  const std::string_view lineEnd_;
+  const std::string newline_;  // a line end and the spaces of the deepest indents
   std::string buffer_;
   int depth_ = 0;
   bool first_ = true;  // nothing yet in the innermost open container
@@ -173,9 +174,9 @@ void WriteElement(JsonStream& out, const CObject& element) {
 }  // namespace
 
 void WriteLoadReportJson(const CVobixDatabase& db, bool loaded,
-                         const std::vector<std::string>& messages, int indent,
+                         const std::vector<std::string>& messages, int indent, std::string_view lineEnd,
                          const std::function<void(std::string_view)>& write) {
-  JsonStream out(indent, write);
+  JsonStream out(indent, lineEnd, write);
   out.OpenObject();
   out.Key("loaded");
   out.Bool(loaded);
@@ -211,7 +212,7 @@ void WriteLoadReportJson(const CVobixDatabase& db, bool loaded,
   }
   out.Close(']');
   out.Close('}');
-  out.Raw('\n');
+  out.LineEnd();
 }
 
 std::string Latin1ToUtf8(const std::string& bytes) {
