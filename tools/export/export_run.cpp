@@ -191,9 +191,13 @@ int WritePdfFile(const CVobixDatabase& db, const ExportOptions& options, std::FI
 void RequestExportStop(int signal) { g_stopSignal.store(signal); }
 
 int RunExport(const ExportOptions& options, std::FILE* out, std::FILE* err) {
+  CVobixDatabase store;
+  return RunExport(options, store, out, err);
+}
+
+int RunExport(const ExportOptions& options, CVobixDatabase& db, std::FILE* out, std::FILE* err) {
   TextOutput text(out);
   Console console(text, err, options);
-  CVobixDatabase db;
   db.Clear();
   // A file that opened but whose bytes cannot be held counts as not opened;
   // the load says why.
@@ -211,10 +215,11 @@ int RunExport(const ExportOptions& options, std::FILE* out, std::FILE* err) {
   if (!opened) console.Reason(options.noteFile, load.Reason());
 
   if (options.json) {
-    // Written as it is made; a path that is not UTF-8 can reach a message,
-    // and such bytes are replaced rather than failing.
-    WriteLoadReportJson(db, loaded, messages, 2,
-                        [&text](std::string_view piece) { text.Write(piece); });
+    // Written as it is made, with the system's line ends; a path that is not
+    // UTF-8 can reach a message, and such bytes are replaced rather than
+    // failing.
+    WriteLoadReportJson(db, loaded, messages, 2, text.LineEnd(),
+                        [&text](std::string_view piece) { text.WriteLaidOut(piece); });
     std::fflush(out);
   }
   if (!opened) return kExitCannotOpen;

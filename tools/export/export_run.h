@@ -13,6 +13,8 @@
 
 namespace vobix {
 
+class CVobixDatabase;
+
 // Exit statuses, as --help and the README list them.
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitWriteFailed = 1;   // a file or the output folder could not be written
@@ -39,7 +41,12 @@ struct ExportOptions {
 };
 
 // Runs one export; the paths written go to `out`, messages to `err`, one a
-// line with control bytes escaped. Returns the exit status.
+// line with control bytes escaped. Returns the exit status. The notes are
+// loaded into `store`, which holds them after the call: a program that ends
+// right after may leave them to the system.
+int RunExport(const ExportOptions& options, CVobixDatabase& store, std::FILE* out, std::FILE* err);
+
+// The same with a store of its own, gone when it returns.
 int RunExport(const ExportOptions& options, std::FILE* out, std::FILE* err);
 
 // Stops a running export between two files: the signal handlers call it.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 
 #include "platform/console.h"
 #include "platform/paper_size.h"
+#include "notedb/vobix_database.h"
 #include "tools/export/export_pdf.h"
 #include "tools/export/export_run.h"
 #include "platform/terminal_text.h"
@@ -138,5 +140,12 @@ int main(int argc, char** argv) {
   // Descriptors 1 and 2: standard output and standard error.
   options.outOnSameTerminal = vobix::SameTerminal(1, 2);
   vobix::OnStopRequest(onStopSignal);
-  return vobix::RunExport(options, stdout, stderr);
+  // The loaded notes are left to the system, which takes the whole heap
+  // back at exit: freeing a large file's notes one by one costs some
+  // milliseconds, several times that under a slow heap (Wine's).
+  auto store = std::make_unique<vobix::CVobixDatabase>();
+  const int status = vobix::RunExport(options, *store, stdout, stderr);
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::_Exit(status);
 }
