@@ -504,6 +504,17 @@ std::vector<std::string> screenLines(const std::string& bytes) {
   return shown;
 }
 
+// Whether this system gives out pseudo-terminals: a chroot or a container
+// without devpts mounted has none, and the terminal cases cannot run there.
+bool HasPseudoTerminals() {
+  int master = -1;
+  int slave = -1;
+  if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return false;
+  close(master);
+  close(slave);
+  return true;
+}
+
 // Runs an export in this process with its progress line on at once, its
 // standard error on a pseudo-terminal and its standard output on the same
 // terminal or on a pipe; returns what each received.
@@ -549,6 +560,7 @@ TerminalRun exportOnTerminal(ExportOptions options, bool outOnTerminal) {
 }
 
 TEST_F(ExportTest, OnATerminalTheProgressLineIsClearedBeforeEveryOtherLine) {
+  if (!HasPseudoTerminals()) GTEST_SKIP() << "no pseudo-terminals on this system (devpts not mounted)";
   NoteDb db;
   for (int i = 1; i <= 30; ++i) db.record(Record(i).body(Body().picture(TestPicture(16, 16, 1))));
   const fs::path file = write("notes.dat", db);
@@ -589,6 +601,7 @@ TEST_F(ExportTest, OnATerminalTheProgressLineIsClearedBeforeEveryOtherLine) {
 }
 
 TEST(ExportTerminal, SameTerminalOnlyForOneTerminalDevice) {
+  if (!HasPseudoTerminals()) GTEST_SKIP() << "no pseudo-terminals on this system (devpts not mounted)";
   int master = -1, slave = -1, otherMaster = -1, otherSlave = -1;
   ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
   ASSERT_EQ(openpty(&otherMaster, &otherSlave, nullptr, nullptr, nullptr), 0);
