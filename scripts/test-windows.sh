@@ -12,6 +12,13 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 
+# Wine names files in the locale's character set: under the C or POSIX
+# locale (a bare environment sets none) it cannot make the tests'
+# non-ASCII names. C.UTF-8 is always there.
+if [ "$(locale charmap 2>/dev/null)" != "UTF-8" ]; then
+  export LC_ALL=C.UTF-8
+fi
+
 VOBIX_WINDOWS_TESTS=ON scripts/build-windows.sh
 build=${VOBIX_WINDOWS_BUILD_DIR:-build-windows}
 
