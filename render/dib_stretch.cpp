@@ -91,22 +91,20 @@ bool DibStretcher::MapColumns(int xSrc, int srcW, int destW) {
 void DibStretcher::GroupColumns(bool oneToOne) {
   // One source column to each visible column, in order (scale 1 across,
   // all inside the bitmap): the row is written pixel by pixel, without runs.
+  // MapColumns knows it for scale 1 across; a narrow shrink can happen on
+  // it too, which only the columns themselves tell.
   const int width = visibleWidth();
-  if (oneToOne) {
-    firstColumn_ = columns_.front();
-    shown_.emplace_back(0, width);
-    return;
-  }
-  if (width > 0 && columns_.front() >= 0 && columns_.back() == columns_.front() + (width - 1)) {
-    bool counting = true;
+  bool counting = oneToOne;
+  if (!counting && width > 0 && columns_.front() >= 0 && columns_.back() == columns_.front() + (width - 1)) {
+    counting = true;
     for (int i = 1; counting && i < width; ++i) {
       counting = columns_[static_cast<std::size_t>(i)] == columns_.front() + i;
     }
-    if (counting) {
-      firstColumn_ = columns_.front();
-      shown_.emplace_back(0, width);
-      return;
-    }
+  }
+  if (counting) {
+    firstColumn_ = columns_.front();
+    shown_.emplace_back(0, width);
+    return;
   }
   runs_.reserve(columns_.size());
   for (int i = 0; i < visibleWidth();) {

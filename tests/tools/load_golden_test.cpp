@@ -52,13 +52,17 @@ std::string hex(std::uint64_t v) {
 // (no string of the dump holds a raw one).
 void expectStreamedAsDumped(const CVobixDatabase& db, bool loaded, const std::vector<std::string>& messages) {
   for (const int indent : {2, 1}) {
-    std::string dumped =
+    const std::string dumped =
         LoadReportJson(db, loaded, messages).dump(indent, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-    dumped += '\n';
-    std::string dumpedCrLf;
-    for (const char c : dumped) dumpedCrLf += c == '\n' ? std::string("\r\n") : std::string(1, c);
-    for (const auto& [lineEnd, expected] : {std::pair<std::string_view, const std::string&>{"\n", dumped},
-                                            std::pair<std::string_view, const std::string&>{"\r\n", dumpedCrLf}}) {
+    for (const std::string_view lineEnd : {"\n", "\r\n"}) {
+      std::string expected;
+      for (const char c : dumped + '\n') {
+        if (c == '\n') {
+          expected += lineEnd;
+        } else {
+          expected += c;
+        }
+      }
       std::string streamed;
       WriteLoadReportJson(db, loaded, messages, indent, lineEnd, [&](std::string_view piece) { streamed += piece; });
       EXPECT_EQ(streamed, expected) << "indent " << indent << ", line end of " << lineEnd.size() << " bytes";
