@@ -28,7 +28,10 @@ namespace {
 // or end the report.
 class Report {
  public:
-  explicit Report(std::string* out) : out_(out) {}
+  Report(std::string* out, SetupCheckSystem system) : out_(out), windows_(system == SetupCheckSystem::kWindowsRegistry) {}
+  // Whether the settings are the Windows registry's: the words and the ways
+  // to mend things are Windows's.
+  [[nodiscard]] bool windows() const { return windows_; }
   void Line(const std::string& text) { *out_ += EscapeForTerminal(text) + "\n"; }
   void Hint(const std::string& text) {
     *out_ += "  hint: " + EscapeForTerminal(text) + "\n";
@@ -38,8 +41,11 @@ class Report {
 
  private:
   std::string* out_;
+  bool windows_;
   int hints_ = 0;
 };
+
+constexpr std::string_view kHklm = "HKEY_LOCAL_MACHINE\\";
 
 std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
 
@@ -90,6 +96,31 @@ void DescribeSettingsFile(const SetupCheckPlatform& platform, Report& r) {
   if (!found) r.Hint("write the settings file; the manual page shows one (man vobix-viewer, EXAMPLES).");
 }
 
+// The Windows registry: the two keys, and the views each was found in.
+void DescribeRegistryKeys(Registry& registry, Report& r) {
+  r.Line("Registry: HKEY_LOCAL_MACHINE, each value looked for in the 64-bit view, then in the 32-bit view");
+  for (const std::string_view path : {kViewerKeyPath, kHandheldAppKeyPath}) {
+    const auto key = registry.OpenKey(path);
+    const std::string where = key ? key->Where() : std::string();
+    r.Line("  key " + std::string(kHklm) + std::string(path) + ": " +
+           (key ? "found" + (where.empty() ? std::string() : " (" + where + ")") : std::string("not found in either view")));
+  }
+}
+
+// How to mend a value that is missing, the Windows way.
+void HintMissingWindowsValue(std::string_view name, Report& r) {
+  if (name == kValueViewerHomePath) {
+    r.Hint("VobixViewerHomePath is written by the viewer's installer: install the viewer again, or add the "
+           "string value with regedit under " + std::string(kHklm) + std::string(kViewerKeyPath) +
+           ": the viewer's folder, ending with \\.");
+    return;
+  }
+  r.Hint(std::string(name) + " is written by the Vobix! desktop software when it is installed and at each "
+         "HotSync: run a HotSync, or add the string value with regedit under " + std::string(kHklm) +
+         std::string(kHandheldAppKeyPath) + " (32-bit programs see it under " + std::string(kHklm) +
+         "SOFTWARE\\WOW6432Node\\Tarnwick\\Vobix!).");
+}
+
 struct ValueRow {
   std::string_view name;
   std::string_view key;
@@ -107,14 +138,23 @@ void DescribeValues(Registry& registry, Report& r) {
     const std::string label = "  " + std::string(row.name) + ": ";
     const auto key = registry.OpenKey(row.key);
     if (!key) {
-      r.Line(label + "missing (no key [HKEY_LOCAL_MACHINE\\" + std::string(row.key) + "])");
+      if (r.windows()) {
+        r.Line(label + "missing (no key " + std::string(kHklm) + std::string(row.key) + " in either view)");
+        HintMissingWindowsValue(row.name, r);
+      } else {
+        r.Line(label + "missing (no key [HKEY_LOCAL_MACHINE\\" + std::string(row.key) + "])");
+      }
       continue;
     }
     std::array<char, 256> buffer{};
     std::uint32_t size = buffer.size();
     if (key->QueryValue(row.name, buffer.data(), &size)) {
       buffer.back() = '\0';
-      r.Line(label + Quoted(buffer.data()));
+      const std::string where = key->WhereValue(row.name);
+      r.Line(label + Quoted(buffer.data()) +
+             (r.windows() ? " (" + std::string(kHklm) + std::string(row.key) +
+                                (where.empty() ? std::string() : ", " + where) + ")"
+                          : std::string()));
       continue;
     }
     std::vector<char> large(size > buffer.size() ? size : 1);
@@ -122,6 +162,9 @@ void DescribeValues(Registry& registry, Report& r) {
     if (size > buffer.size() && key->QueryValue(row.name, large.data(), &largeSize)) {
       r.Line(label + "too long (" + std::to_string(largeSize - 1) + " bytes)");
       r.Hint(std::string(row.name) + " must be shorter than 256 bytes; the viewer treats it as missing.");
+    } else if (r.windows()) {
+      r.Line(label + "missing (not in " + std::string(kHklm) + std::string(row.key) + " in either view)");
+      HintMissingWindowsValue(row.name, r);
     } else {
       r.Line(label + "missing");
     }
@@ -135,34 +178,67 @@ bool DescribeUsersFileEncoding(std::string_view text, Report& r) {
   const bool wide = text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF") ||
                     text.find('\0') != std::string_view::npos;
   if (wide) {
-    r.Hint("the users file is saved as UTF-16 (or UTF-32), but it is read as UTF-8: save it as "
-           "UTF-8, e.g. with iconv -f UTF-16 -t UTF-8.");
+    r.Hint(r.windows() ? "the users file is saved as UTF-16 (Unicode), but it is read as UTF-8: open it in "
+                         "Notepad and save it with Save As, Encoding UTF-8."
+                       : "the users file is saved as UTF-16 (or UTF-32), but it is read as UTF-8: save it as "
+                         "UTF-8, e.g. with iconv -f UTF-16 -t UTF-8.");
     return false;
   }
   if (!IsUtf8(text)) {
-    r.Hint("the users file is not UTF-8 (perhaps Latin-1 or a Windows code page), but it is read "
-           "as UTF-8: save it as UTF-8, e.g. with iconv -f LATIN1 -t UTF-8.");
+    r.Hint(r.windows() ? "the users file is not UTF-8 (perhaps the Windows code page, ANSI), but it is read "
+                         "as UTF-8: open it in Notepad and save it with Save As, Encoding UTF-8."
+                       : "the users file is not UTF-8 (perhaps Latin-1 or a Windows code page), but it is read "
+                         "as UTF-8: save it as UTF-8, e.g. with iconv -f LATIN1 -t UTF-8.");
   }
   return true;
 }
 
-void DescribeUsersFile(LoadedLibrary& library, Report& r) {
+void DescribeUsersFile(const std::string& path, Report& r);
+
+// The source of the users that the viewer's own library used: its users
+// file, or the HotSync folder when there is none, or nothing.
+void DescribeUserSource(LoadedLibrary& library, const CVobixViewerApp& app, Report& r) {
   const auto usersFile =
       reinterpret_cast<InstAideUsersFileFn>(library.GetProcAddress("InstAideUsersFile"));
+  const auto userSource =
+      reinterpret_cast<InstAideUserSourceFn>(library.GetProcAddress("InstAideUserSource"));
   if (usersFile == nullptr) return;  // another install-aide library
   std::array<char, 4096> path{};
   std::uint32_t size = path.size();
   usersFile(path.data(), &size);
   path.back() = '\0';
-  if (path[0] == '\0') {
-    r.Line("Users file: none found (looked for $VOBIX_INSTAIDE_USERS, then "
-           "$XDG_CONFIG_HOME/Tarnwick/InstAide.users, then InstAide.users beside InstAide.dll)");
-    r.Hint("write a users file: one line per handheld user, the name, a tab, the user's folder.");
+  if (path[0] != '\0') {
+    r.Line("Source of users: the users file");
+    DescribeUsersFile(path.data(), r);
     return;
   }
-  r.Line("Users file: " + std::string(path.data()));
+  r.Line(r.windows() ? "Users file: none found (looked for %VOBIX_INSTAIDE_USERS%, then "
+                       "%APPDATA%\\Tarnwick\\InstAide.users, then InstAide.users beside InstAide.dll)"
+                     : "Users file: none found (looked for $VOBIX_INSTAIDE_USERS, then "
+                       "$XDG_CONFIG_HOME/Tarnwick/InstAide.users, then InstAide.users beside InstAide.dll)");
+  std::array<char, 4096> folder{};
+  size = folder.size();
+  const std::int32_t source = userSource != nullptr ? userSource(folder.data(), &size) : INSTAIDE_SOURCE_NONE;
+  folder.back() = '\0';
+  const std::string sep(1, PathSeparator());
+  const std::string noteFile = app.GetVobixDirectory() + sep + app.GetVobixFile();
+  if (source == INSTAIDE_SOURCE_HOTSYNC_FOLDER) {
+    r.Line("Source of users: the HotSync folder " + std::string(folder.data()) + " (each folder in it that "
+           "holds " + noteFile + " is a user of that name)");
+    return;
+  }
+  r.Line("Source of users: none (no users file, and LastSyncPath names no note file in a HotSync "
+         "folder: <HotSync folder>" + sep + "<user>" + sep + noteFile + ")");
+  r.Line("  without a source no users are listed and the last synchronised file is shown");
+  r.Hint(r.windows() ? "write a users file %APPDATA%\\Tarnwick\\InstAide.users with Notepad, saved as UTF-8: "
+                       "one line per handheld user, the name, a tab, the user's folder."
+                     : "write a users file: one line per handheld user, the name, a tab, the user's folder.");
+}
+
+void DescribeUsersFile(const std::string& path, Report& r) {
+  r.Line("Users file: " + path);
   std::vector<std::uint8_t> bytes;
-  if (ReadRegularFile(path.data(), std::size_t{64} << 20, &bytes) != ReadFileResult::kOk) return;
+  if (ReadRegularFile(path, std::size_t{64} << 20, &bytes) != ReadFileResult::kOk) return;
   std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   if (!DescribeUsersFileEncoding(text, r)) return;
@@ -199,8 +275,9 @@ bool DescribeNoteFile(const std::string& path, Report& r, const std::string& ind
 void DescribeLocationHints(const CVobixViewerApp& app, Report& r) {
   const std::string& home = app.GetViewerHomePath();
   if (!home.empty() && !IsPathSeparator(home.back())) {
-    r.Hint("VobixViewerHomePath does not end with \"/\": \"InstAide.dll\" is appended directly, "
-           "giving " + home + std::string(kInstAideFileName) + ". Add the trailing \"/\".");
+    const std::string sep = "\"" + std::string(1, PathSeparator()) + "\"";
+    r.Hint("VobixViewerHomePath does not end with " + sep + ": \"InstAide.dll\" is appended directly, "
+           "giving " + home + std::string(kInstAideFileName) + ". Add the trailing " + sep + ".");
   }
   if (!home.empty() && !IsAbsolutePath(home)) {
     r.Hint("VobixViewerHomePath is a relative path; only a full path is loaded.");
@@ -230,10 +307,10 @@ void DescribeUsers(LoadedLibrary& library, const CVobixViewerApp& app, Report& r
     size = dir.size();
     directory(name.data(), dir.data(), &size);
     dir.back() = '\0';
-    r.Line("  " + Quoted(name.data()) + ", folder " + dir.data());
-    if (dir[0] != '\0' && !IsAbsolutePath(dir.data())) r.Hint(Quoted(dir.data()) + " is a relative path; use a full path.");
-    const std::string path =
-        std::string(dir.data()) + PathSeparator() + app.GetVobixDirectory() + PathSeparator() + app.GetVobixFile();
+    const std::string folder = TextFromLibrary(dir.data());
+    r.Line("  " + Quoted(TextFromLibrary(name.data())) + ", folder " + folder);
+    if (!folder.empty() && !IsAbsolutePath(folder)) r.Hint(Quoted(folder) + " is a relative path; use a full path.");
+    const std::string path = folder + PathSeparator() + app.GetVobixDirectory() + PathSeparator() + app.GetVobixFile();
     DescribeNoteFile(path, r, "    ");
   }
 }
@@ -243,19 +320,26 @@ void DescribeUsers(LoadedLibrary& library, const CVobixViewerApp& app, Report& r
 void DescribeLibraryAndUsers(LoadedLibrary* library, const std::string& libraryPath,
                              CVobixViewerApp& app, Report& r) {
   r.Line("Install-aide library: " + libraryPath + (library != nullptr ? ": loaded" : ": not loaded"));
+  // The enumeration first: it tells the viewer's own library where the
+  // HotSync folder is.
+  app.EnumerateUsers();
   if (library == nullptr) {
     r.Line("  without it no users are listed and the last synchronised file is shown");
+    if (r.windows()) {
+      r.Hint("InstAide.dll belongs in the folder VobixViewerHomePath names (the viewer's installer puts it "
+             "there): install the viewer again.");
+    }
   } else {
-    DescribeUsersFile(*library, r);
+    DescribeUserSource(*library, app, r);
+    DescribeUsers(*library, app, r);
   }
-  app.EnumerateUsers();
-  if (library != nullptr) DescribeUsers(*library, app, r);
 }
 
 // A note file named on the command line: the viewer shows that file alone.
 int CheckNamedFile(const std::string& path, Report& r) {
   r.Line("Note file named on the command line: " + path);
-  r.Line("  the viewer shows this file alone; no settings file or users are looked for");
+  r.Line(r.windows() ? "  the viewer shows this file alone; no registry values or users are looked for"
+                      : "  the viewer shows this file alone; no settings file or users are looked for");
   const bool shows = DescribeNoteFile(path, r, "  ");
   r.Line(shows ? "Result: the viewer shows notes" : "Result: the viewer shows no notes");
   return shows ? 0 : 1;
@@ -265,9 +349,13 @@ int CheckNamedFile(const std::string& path, Report& r) {
 
 int CheckSetup(const SetupCheckPlatform& platform, std::string* report, const std::string& noteFile) {
   report->clear();
-  Report r(report);
+  Report r(report, platform.system);
   if (!noteFile.empty()) return CheckNamedFile(noteFile, r);
-  DescribeSettingsFile(platform, r);
+  if (r.windows()) {
+    DescribeRegistryKeys(platform.registry, r);
+  } else {
+    DescribeSettingsFile(platform, r);
+  }
   DescribeValues(platform.registry, r);
 
   NullProfileStore profile;

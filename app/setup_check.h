@@ -8,13 +8,22 @@ namespace vobix {
 class LibraryLoader;
 class Registry;
 
+// Where the viewer's settings come from, which decides the report's words
+// and the ways to mend what is missing.
+enum class SetupCheckSystem {
+  kSettingsFile,     // a settings file in the registry's export format (Linux)
+  kWindowsRegistry,  // the Windows registry, its 64-bit and 32-bit views
+};
+
 // What `vobix-viewer --check-setup` needs: the registry the viewer reads, the
-// places it looked for it, and the library loader.
+// places it looked for it (none for the Windows registry), and the library
+// loader.
 struct SetupCheckPlatform {
   Registry& registry;
   const std::vector<std::string>& registryCandidates;
   bool registryNamedByEnvironment;
   LibraryLoader& libraries;
+  SetupCheckSystem system = SetupCheckSystem::kSettingsFile;
 };
 
 // Runs discovery, the user enumeration and the loads exactly as the viewer

@@ -8,6 +8,7 @@
 #include "app/app_strings.h"
 #include "app/main_window.h"
 #include "app/outcome_messages.h"
+#include "platform/folders.h"
 #include "platform/instaide/instaide.h"
 #include "platform/library_loader.h"
 #include "platform/message_sink.h"
@@ -154,12 +155,29 @@ void CVobixViewerApp::EnumerateUsers() {
     m_strCurrentFile = m_strLastSyncPath;
     return;
   }
+  // The viewer's own library can find the users in the HotSync folder when
+  // no users file names them, and says when it has no source of users at
+  // all; a maker's library has neither function.
+  if (const auto setLocation = reinterpret_cast<InstAideSetSyncLocationFn>(
+          library->GetProcAddress("InstAideSetSyncLocation"))) {
+    setLocation(m_strLastSyncPath.c_str(), m_strVobixDirectory.c_str(), m_strVobixFile.c_str());
+  }
+  const auto userSource =
+      reinterpret_cast<InstAideUserSourceFn>(library->GetProcAddress("InstAideUserSource"));
 
-  m_strCurrentFile.clear();
   std::array<char, kValueBufferSize> name{};
   std::array<char, kValueBufferSize> directory{};
   // The count is taken once: each call may read the whole users file.
   const std::int32_t count = getUserCount();
+  if (userSource != nullptr) {
+    std::uint32_t size = kValueBufferSize;
+    if (userSource(directory.data(), &size) == INSTAIDE_SOURCE_NONE) {
+      // No source of users: as without the library.
+      m_strCurrentFile = m_strLastSyncPath;
+      return;
+    }
+  }
+  m_strCurrentFile.clear();
   for (std::int32_t i = 0; i < count; ++i) {
     // Each buffer starts empty and is cut at its last byte after the call:
     // a call that fails, or a library that leaves its text unterminated,
@@ -174,16 +192,16 @@ void CVobixViewerApp::EnumerateUsers() {
     directory.back() = '\0';
     if (name[0] == '\0' || directory[0] == '\0') continue;
 
-    const std::string path =
-        std::string(directory.data()) + PathSeparator() + m_strVobixDirectory +
-        PathSeparator() + m_strVobixFile;
-    // A folder, a FIFO or a device at that path is no note file; a note
-    // file that exists but cannot be read is one: its user is listed, and
-    // choosing them says why it does not open.
-    const FileKind kind = ProbeFile(path).kind;
-    if (kind != FileKind::kRegular && kind != FileKind::kUnreadable) continue;
+    const std::string path = TextFromLibrary(directory.data()) + PathSeparator() + m_strVobixDirectory +
+                             PathSeparator() + m_strVobixFile;
+    // Asked by name, never opened: a HotSync writing the file is not
+    // disturbed. A folder, a FIFO or a device at that path is no note file;
+    // a note file that exists but cannot be read is one: its user is
+    // listed, and choosing them says why it does not open.
+    int error = 0;
+    if (KindOfPath(path, &error) != PathKind::kRegularFile) continue;
 
-    AddUser(name.data(), path);
+    AddUser(TextFromLibrary(name.data()), path);
     if (i == 0 || path == m_strLastSyncPath) m_strCurrentFile = m_strLastSyncPath;
   }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 // Run-time loading of a shared library and lookup of its functions by name.
 // A library once loaded stays loaded until the process ends.
@@ -21,5 +22,11 @@ class LibraryLoader {
   // cannot be loaded. The loader keeps the library loaded and owns the handle.
   virtual LoadedLibrary* LoadLibrary(const std::string& path) = 0;
 };
+
+// A text that a loaded library gave (a user's name or folder) in the
+// program's UTF-8: kept as it is when it is valid UTF-8; otherwise taken in
+// the system's ANSI code page on Windows, where a maker's library may answer
+// in it, and kept as its bytes elsewhere (file names there are bytes).
+std::string TextFromLibrary(std::string_view bytes);
 
 }  // namespace vobix

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 
 // Read-only access to the machine-wide settings the handheld's desktop
@@ -20,13 +21,22 @@ class RegistryKey {
   // in buffer and *size is the count stored, zero included. Fails when the
   // value is missing or does not fit.
   virtual bool QueryValue(std::string_view name, char* buffer, std::uint32_t* size) = 0;
+  // Where the key was found, for a person reading a report: on Windows the
+  // registry views that hold it ("64-bit view", "32-bit view", "64-bit and
+  // 32-bit views"); empty where the system keeps one place only.
+  virtual std::string Where() { return {}; }
+  // Where the value `name` is read from, as Where; empty when it is missing
+  // or the system keeps one place only.
+  virtual std::string WhereValue(std::string_view /*name*/) { return {}; }
 };
 
 class Registry {
  public:
   virtual ~Registry() = default;
   // Opens a key below HKEY_LOCAL_MACHINE ("SOFTWARE\\Tarnwick\\Vobix!") for
-  // reading values; null when it is not there. Closing is destroying.
+  // reading values; null when it is not there. Closing is destroying. Where
+  // the system keeps the key in more than one place (the registry's 64-bit
+  // and 32-bit views), each value is looked for in every place in turn.
   virtual std::unique_ptr<RegistryKey> OpenKey(std::string_view path) = 0;
 };
 

@@ -45,9 +45,11 @@ zip="vobix-viewer-$version-windows-x64.zip"
 rm -f "$dist/$zip"
 (cd "$dist" && cmake -E tar cf "$zip" --format=zip "${programs[@]}")
 
-# The installer (NSIS, package/windows/vobix-viewer.nsi).
+# The installer (NSIS, package/windows/vobix-viewer.nsi), with the Windows
+# README in Windows line ends.
+sed 's/\r*$/\r/' package/windows/README.txt > "$dist/README.txt"
 setup="vobix-viewer-$version-setup.exe"
 makensis -V2 -WX -DVERSION="$version" -DDIST="$PWD/$dist" -DOUTFILE="$PWD/$dist/$setup" \
-  -DICON="$PWD/$build/win32ui/resources/vobix_viewer.ico" -DREADME="$PWD/README.md" \
+  -DICON="$PWD/$build/win32ui/resources/vobix_viewer.ico" -DREADME="$PWD/$dist/README.txt" \
   package/windows/vobix-viewer.nsi
 echo "build-windows: ${programs[*]}, $zip and $setup in $dist/ (vobix-viewer.exe: $size bytes)"

@@ -47,15 +47,28 @@ void Say(const std::string& text, UINT icon) {
   ::MessageBoxW(nullptr, Widen(text).c_str(), Widen(vobix::kAppTitle).c_str(), MB_OK | icon);
 }
 
-// --check-setup: what the viewer finds in the registry and through
-// InstAide.dll, in a box.
+// --check-setup: what the viewer finds in the registry (both views) and
+// through InstAide.dll. Written to standard output when the viewer was
+// started with its output redirected (a file, a pipe, a console), with
+// Windows line ends; otherwise shown in a box.
 int CheckSetup(const std::string& noteFile) {
   const std::unique_ptr<vobix::Registry> registry = vobix::MakeSystemRegistry();
   const std::unique_ptr<vobix::LibraryLoader> libraries = vobix::MakeSystemLibraryLoader();
-  const std::vector<std::string> places{"HKEY_LOCAL_MACHINE"};
+  const std::vector<std::string> places;
   std::string report;
-  const int status =
-      vobix::CheckSetup(vobix::SetupCheckPlatform{*registry, places, false, *libraries}, &report, noteFile);
+  const int status = vobix::CheckSetup(
+      vobix::SetupCheckPlatform{*registry, places, false, *libraries, vobix::SetupCheckSystem::kWindowsRegistry},
+      &report, noteFile);
+  const HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  if (out != nullptr && out != INVALID_HANDLE_VALUE && ::GetFileType(out) != FILE_TYPE_UNKNOWN) {
+    std::string text;
+    for (const char c : report) {
+      if (c == '\n') text += '\r';
+      text += c;
+    }
+    DWORD written = 0;
+    if (::WriteFile(out, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) != 0) return status;
+  }
   Say(report, status == 0 ? MB_ICONINFORMATION : MB_ICONWARNING);
   return status;
 }

@@ -4,7 +4,11 @@
 ; makes 32-bit ones unless told) that puts the viewer, vobix-export.exe and
 ; the install-aide stand-in InstAide.dll into Program Files, names that
 ; folder as the viewer's home in the registry, adds a Start-menu entry and
-; an uninstaller, and works silently with /S.
+; an uninstaller, and works silently with /S. The uninstaller closes a
+; viewer that is still open (after asking, unless silent) before it removes
+; the files, so that nothing of the viewer is left behind.
+
+!include WinMessages.nsh
 
 Unicode true
 Target amd64-unicode
@@ -14,6 +18,8 @@ ManifestDPIAware true
 !define PRODUCT "Vobix! Viewer"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Vobix! Viewer"
 !define VIEWER_KEY "SOFTWARE\Tarnwick\Vobix! Viewer"
+; The window class of the viewer's main window.
+!define VIEWER_CLASS "VobixViewerFrame"
 
 Name "${PRODUCT}"
 Caption "${PRODUCT} ${VERSION} Setup"
@@ -71,7 +77,74 @@ Section "Vobix! Viewer"
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
 SectionEnd
 
+; Waits up to 15 s for the viewer's program file to go: $R9 is 1 once it
+; is deleted, 0 while a running viewer still holds it.
+Function un.WaitForViewerGone
+  StrCpy $R8 0
+  loop:
+    ClearErrors
+    Delete "$INSTDIR\vobix-viewer.exe"
+    IfFileExists "$INSTDIR\vobix-viewer.exe" 0 gone
+    IntOp $R8 $R8 + 1
+    IntCmp $R8 30 timeout
+    Sleep 500
+    Goto loop
+  gone:
+    StrCpy $R9 1
+    Return
+  timeout:
+    StrCpy $R9 0
+FunctionEnd
+
+; Asks every open viewer window to close, as the system does at log-off.
+Function un.CloseViewerWindows
+  StrCpy $R7 0
+  loop:
+    FindWindow $R0 "${VIEWER_CLASS}"
+    IntCmp $R0 0 done
+    SendMessage $R0 ${WM_CLOSE} 0 0 /TIMEOUT=5000
+    Sleep 200
+    IntOp $R7 $R7 + 1
+    IntCmp $R7 20 done
+    Goto loop
+  done:
+FunctionEnd
+
+; A viewer that is running holds its program file, and the folder could not
+; be removed: ask to close it (close it outright when silent), and wait
+; until it has gone.
+Function un.CloseViewer
+  ClearErrors
+  Delete "$INSTDIR\vobix-viewer.exe"
+  IfFileExists "$INSTDIR\vobix-viewer.exe" 0 closed
+  MessageBox MB_OKCANCEL|MB_ICONEXCLAMATION "${PRODUCT} is open.$\r$\n$\r$\nClick OK to close it and go on uninstalling, or Cancel to stop." /SD IDOK IDOK close
+  Abort "${PRODUCT} is still open: nothing was uninstalled."
+  close:
+    DetailPrint "Closing ${PRODUCT}..."
+    Call un.CloseViewerWindows
+    Call un.WaitForViewerGone
+    StrCmp $R9 1 closed
+  ; A viewer that would not close (one with no window yet, or one that
+  ; hangs): ended when silent, otherwise left to the user.
+  IfSilent 0 ask
+    nsExec::Exec '"$SYSDIR\taskkill.exe" /f /im vobix-viewer.exe'
+    Pop $R0
+    Call un.WaitForViewerGone
+    StrCmp $R9 1 closed
+    Delete /REBOOTOK "$INSTDIR\vobix-viewer.exe"
+    Goto closed
+  ask:
+    MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "${PRODUCT} could not be closed.$\r$\n$\r$\nClose it yourself, then click Retry; or click Cancel to stop." IDRETRY retry
+    Abort "${PRODUCT} is still open: nothing was uninstalled."
+  retry:
+    Call un.CloseViewerWindows
+    Call un.WaitForViewerGone
+    StrCmp $R9 1 closed ask
+  closed:
+FunctionEnd
+
 Section "Uninstall"
+  Call un.CloseViewer
   Delete "$INSTDIR\vobix-viewer.exe"
   Delete "$INSTDIR\vobix-export.exe"
   Delete "$INSTDIR\InstAide.dll"

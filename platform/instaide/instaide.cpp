@@ -13,6 +13,13 @@
 // with '#' are skipped, a line without a tab is skipped, a trailing CR is
 // dropped. Users are numbered in file order.
 //
+// When no users file opens, and the caller has said where the HotSync wrote
+// its last note file (InstAideSetSyncLocation), the users are the folders of
+// the HotSync folder that hold a note file, named after the folder and in the
+// order of their names (platform/instaide/hotsync_folder.h). Without either
+// there is no source of users: InstAideUserSource says so, and the viewer
+// then does as it does without the library.
+//
 // The file is read and parsed once per enumeration: PltGetUserCount, which a
 // caller calls first, reads it afresh; PltGetUser and PltGetUserDirectory
 // answer from that reading (and read the file when nothing has been read
@@ -35,6 +42,7 @@
 #include <vector>
 
 #include "platform/instaide/instaide.h"
+#include "platform/instaide/hotsync_folder.h"
 #include "platform/environment.h"
 #include "platform/files.h"
 #include "platform/paths.h"
@@ -58,13 +66,23 @@ struct User {
 // The users of the last reading, and each name's first index.
 struct UserList {
   bool read = false;
+  int32_t source = INSTAIDE_SOURCE_NONE;
+  // The users file read, or the HotSync folder listed.
   std::string path;
   std::vector<User> users;
   std::unordered_map<std::string, std::size_t> byName;
 };
 
+// Where the HotSync wrote its last note file, as the caller said.
+struct SyncLocation {
+  std::string lastSyncPath;
+  std::string vobixDirectory;
+  std::string vobixFile;
+};
+
 std::mutex g_mutex;
 UserList g_list;
+SyncLocation g_location;
 std::string g_warnedTooLarge;
 
 std::string BesideLibrary() {
@@ -101,7 +119,25 @@ void Parse(std::string_view text, UserList* list) {
   }
 }
 
-// Reads the users file afresh into g_list; false when none could be read.
+// The users of the HotSync folder, when the location is known and the folder
+// can be listed; false otherwise.
+bool ReadHotSyncFolder() {
+  if (g_location.lastSyncPath.empty()) return false;
+  const std::string folder = vobix::instaide::HotSyncFolderOf(
+      g_location.lastSyncPath, g_location.vobixDirectory, g_location.vobixFile);
+  auto users = vobix::instaide::UsersInHotSyncFolder(folder, g_location.vobixDirectory, g_location.vobixFile);
+  if (!users) return false;
+  g_list.source = INSTAIDE_SOURCE_HOTSYNC_FOLDER;
+  g_list.path = folder;
+  for (vobix::instaide::FolderUser& user : *users) {
+    g_list.users.push_back(User{std::move(user.name), std::move(user.directory)});
+    g_list.byName.emplace(g_list.users.back().name, g_list.users.size() - 1);
+  }
+  return true;
+}
+
+// Reads the users afresh into g_list: from the users file, else from the
+// HotSync folder; false when neither gave a list.
 bool ReadUsers() {
   g_list = UserList{};
   g_list.read = true;
@@ -109,6 +145,7 @@ bool ReadUsers() {
     std::vector<std::uint8_t> bytes;
     const vobix::ReadFileResult result = vobix::ReadRegularFile(path, kMaxUsersFileBytes, &bytes);
     if (result == vobix::ReadFileResult::kCannotOpen) continue;
+    g_list.source = INSTAIDE_SOURCE_USERS_FILE;
     g_list.path = path;
     if (result == vobix::ReadFileResult::kTooLarge) {
       if (g_warnedTooLarge != path) {
@@ -123,7 +160,7 @@ bool ReadUsers() {
     Parse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), &g_list);
     return true;
   }
-  return false;
+  return ReadHotSyncFolder();
 }
 
 int32_t Put(const std::string& text, char* buffer, uint32_t* size) {
@@ -165,7 +202,28 @@ INSTAIDE_EXPORT int32_t PltGetUser(int32_t index, char* name, uint32_t* size) {
 INSTAIDE_EXPORT int32_t InstAideUsersFile(char* path, uint32_t* size) {
   const std::lock_guard<std::mutex> lock(g_mutex);
   if (!g_list.read) ReadUsers();
-  return Put(g_list.path, path, size);
+  return Put(g_list.source == INSTAIDE_SOURCE_USERS_FILE ? g_list.path : std::string(), path, size);
+}
+
+// Not part of the maker's interface: where the last HotSync wrote its note
+// file, for finding the users without a users file (instaide.h).
+INSTAIDE_EXPORT void InstAideSetSyncLocation(const char* lastSyncPath, const char* vobixDirectory,
+                                             const char* vobixFile) {
+  const std::lock_guard<std::mutex> lock(g_mutex);
+  const auto text = [](const char* s) { return s != nullptr ? std::string(s) : std::string(); };
+  g_location = SyncLocation{text(lastSyncPath), text(vobixDirectory), text(vobixFile)};
+  if (g_location.vobixFile.empty()) g_location = SyncLocation{};
+  // The next question reads the users afresh.
+  g_list.read = false;
+}
+
+// Not part of the maker's interface: where the users of the last reading
+// came from (instaide.h).
+INSTAIDE_EXPORT int32_t InstAideUserSource(char* path, uint32_t* size) {
+  const std::lock_guard<std::mutex> lock(g_mutex);
+  if (!g_list.read) ReadUsers();
+  if (Put(g_list.path, path, size) == -1) return -1;
+  return g_list.source;
 }
 
 #ifndef INSTAIDE_WITHOUT_USER_DIRECTORY

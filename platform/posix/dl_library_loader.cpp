@@ -42,4 +42,6 @@ LoadedLibrary* DlLibraryLoader::LoadLibrary(const std::string& path) {
   return libraries_.back().get();
 }
 
+std::string TextFromLibrary(std::string_view bytes) { return std::string(bytes); }
+
 }  // namespace vobix

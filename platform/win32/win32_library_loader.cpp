@@ -1,6 +1,7 @@
 #include "platform/win32/win32_library_loader.h"
 
 #include "platform/paths.h"
+#include "platform/terminal_text.h"
 #include "platform/win32/text.h"
 
 // <windows.h> names LoadLibrary as a macro; here it is the interface's.
@@ -52,6 +53,16 @@ LoadedLibrary* Win32LibraryLoader::LoadLibrary(const std::string& path) {
   }
   libraries_.push_back(std::make_unique<Library>(module));
   return libraries_.back().get();
+}
+
+std::string TextFromLibrary(std::string_view bytes) {
+  if (bytes.empty() || IsUtf8(bytes)) return std::string(bytes);
+  const int length = static_cast<int>(bytes.size());
+  const int units = ::MultiByteToWideChar(CP_ACP, 0, bytes.data(), length, nullptr, 0);
+  if (units <= 0) return std::string(bytes);
+  std::wstring wide(static_cast<std::size_t>(units), L'\0');
+  ::MultiByteToWideChar(CP_ACP, 0, bytes.data(), length, wide.data(), units);
+  return win32::Narrow(wide);
 }
 
 }  // namespace vobix

@@ -167,6 +167,55 @@ TEST(EnumerateUsers, WithoutTheLibraryTheLastSyncedFileIsCurrent) {
   }
 }
 
+// Without a users file the viewer's library finds the users in the HotSync
+// folder; without that either, the last synchronised file is shown, as
+// without the library.
+TEST(EnumerateUsers, WithoutAUsersFileTheUsersAreTheHotSyncFolders) {
+  struct Case {
+    const char* what;
+    const char* lastSyncUser;  // a user's note file; null: a path of another shape
+    bool makeFiles;
+    std::vector<std::string> listed;
+    const char* current;  // "=last": the LastSyncPath; "": empty
+  };
+  const Case cases[] = {
+      {"users u0 and u2 have note files", "u2", true, {"u0", "u2"}, "=last"},
+      {"the last sync path is of another shape", nullptr, true, {}, "=last"},
+      {"no user has a note file yet", "u2", false, {}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    AppWorld w;
+    for (const char* user : {"u2", "u1", "u0"}) std::filesystem::create_directories(w.userDir(user));
+    if (c.makeFiles) {
+      AppWorld::writeNotes(w.noteFile("u0"), {1});
+      AppWorld::writeNotes(w.noteFile("u2"), {2});
+    }
+    const std::string last = c.lastSyncUser != nullptr ? w.noteFile(c.lastSyncUser) : w.dir / "last.pdb";
+    w.writeRegistry({last, w.home(), AppWorld::kDir, AppWorld::kFile});
+    ASSERT_TRUE(w.app.FindSyncLocation());
+    w.app.EnumerateUsers();
+    EXPECT_EQ(w.userNames(), c.listed);
+    EXPECT_EQ(w.app.GetCurrentFile(), std::string(c.current) == "=last" ? last : c.current);
+    for (const auto& user : w.app.Users()) EXPECT_EQ(user->GetFilePath(), w.noteFile(user->GetName()));
+  }
+}
+
+// An installed viewer with no users file shows the last synchronised notes
+// at once, and lists the users it found beside that user's folder.
+TEST(EnumerateUsers, AViewerWithoutAUsersFileShowsTheNotesAtStartup) {
+  AppWorld w;
+  AppWorld::writeNotes(w.noteFile("Anna"), {7, 8});
+  AppWorld::writeNotes(w.noteFile("Bob"), {9});
+  w.writeRegistryFor("Bob");
+  w.app.InitInstanceBeforeWindow();
+  w.app.InitInstanceAfterWindow();
+  EXPECT_TRUE(w.messages.messages().empty()) << w.messages.messages().front();
+  EXPECT_EQ(w.app.GetCurrentFile(), w.noteFile("Bob"));
+  EXPECT_EQ(w.recordIds(), (std::vector<std::int32_t>{9}));
+  EXPECT_EQ(w.userNames(), (std::vector<std::string>{"Anna", "Bob"}));
+}
+
 TEST(EnumerateUsers, AgainAppendsOnlyNewUsersAndKeepsIndexes) {
   AppWorld w;
   w.writeUsers({{"u0", false}, {"u1", true}});

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/posix/dl_library_loader.h"
 #include "platform/instaide/instaide.h"
@@ -165,6 +167,118 @@ TEST(InstAide, AUsersFileOverTheLimitIsSaidOnStandardError) {
   EXPECT_NE(said.find(users), std::string::npos) << said;
   EXPECT_NE(said.find("64 MiB"), std::string::npos) << said;
   EXPECT_EQ(said.find(users), said.rfind(users)) << "said once, not at every enumeration";
+}
+
+// Where the users came from, and the path the library names for it.
+std::pair<int32_t, std::string> Source(LoadedLibrary& lib) {
+  const auto source = reinterpret_cast<InstAideUserSourceFn>(lib.GetProcAddress("InstAideUserSource"));
+  if (source == nullptr) return {-9, ""};
+  char path[512];
+  std::uint32_t size = sizeof path;
+  const int32_t kind = source(path, &size);
+  return {kind, path};
+}
+
+std::vector<std::string> AllUsers(const Api& api, std::vector<std::string>* dirs) {
+  std::vector<std::string> names;
+  const int32_t n = api.count();
+  for (int32_t i = 0; i < n; ++i) {
+    char name[256];
+    char dir[256];
+    std::uint32_t size = sizeof name;
+    api.user(i, name, &size);
+    size = sizeof dir;
+    api.directory(name, dir, &size);
+    names.emplace_back(name);
+    dirs->emplace_back(dir);
+  }
+  return names;
+}
+
+// Without a users file the library lists the folders of the HotSync folder
+// that hold a note file, once it is told where the last HotSync wrote.
+TEST(InstAide, WithoutAUsersFileFindsTheUsersInTheHotSyncFolder) {
+  Home home;
+  const std::string sync = home.dir / "HotSync";
+  const auto noteFile = [&](const std::string& user, const std::string& dir) {
+    return sync + "/" + user + "/" + dir + "/VobixDB.pdb";
+  };
+  for (const char* user : {"zed", "Anna", "Bo \xC3\xA9"}) {
+    ASSERT_TRUE(WriteText(noteFile(user, "Vobix"), "x"));
+    ASSERT_TRUE(WriteText(noteFile(user, "Data/Vobix"), "x"));
+  }
+  std::filesystem::create_directories(sync + "/NoNotes/Vobix");            // no note file
+  std::filesystem::create_directories(noteFile("Folder", "Vobix"));        // a folder in its place
+  ASSERT_TRUE(WriteText(sync + "/loose.txt", "x"));                        // no folder
+  ASSERT_TRUE(WriteText(sync + "/NotAFolder", "x"));
+
+  DlLibraryLoader loader;
+  LoadedLibrary* lib = loader.LoadLibrary(home.library);
+  ASSERT_NE(lib, nullptr);
+  const Api api = Resolve(*lib);
+  const auto setLocation =
+      reinterpret_cast<InstAideSetSyncLocationFn>(lib->GetProcAddress("InstAideSetSyncLocation"));
+  ASSERT_NE(setLocation, nullptr);
+  EXPECT_EQ(api.count(), 0);
+  EXPECT_EQ(Source(*lib), std::make_pair(int32_t{INSTAIDE_SOURCE_NONE}, std::string()))
+      << "no users file and no location: no source at all";
+
+  struct Case {
+    const char* what;
+    std::string last;
+    const char* directory;
+    const char* file;
+    int32_t source;
+    std::vector<std::string> users;
+  };
+  const std::vector<std::string> all{"Anna", "Bo \xC3\xA9", "zed"};
+  const Case cases[] = {
+      {"the last sync by zed", noteFile("zed", "Vobix"), "Vobix", "VobixDB.pdb", INSTAIDE_SOURCE_HOTSYNC_FOLDER, all},
+      {"a directory of two parts", noteFile("Anna", "Data/Vobix"), "Data/Vobix", "VobixDB.pdb",
+       INSTAIDE_SOURCE_HOTSYNC_FOLDER, all},
+      {"doubled separators", sync + "//Anna//Vobix//VobixDB.pdb", "Vobix", "VobixDB.pdb",
+       INSTAIDE_SOURCE_HOTSYNC_FOLDER, all},
+      {"a last sync by a user not synced yet", noteFile("New", "Vobix"), "Vobix", "VobixDB.pdb",
+       INSTAIDE_SOURCE_HOTSYNC_FOLDER, all},
+      {"no user has the file", sync + "/zed/Vobix/Other.pdb", "Vobix", "Other.pdb",
+       INSTAIDE_SOURCE_HOTSYNC_FOLDER, {}},
+      {"letter case differs (file names are exact here)", noteFile("zed", "Vobix"), "vobix", "VobixDB.pdb",
+       INSTAIDE_SOURCE_NONE, {}},
+      {"the last sync path ends otherwise", home.dir / "elsewhere.pdb", "Vobix", "VobixDB.pdb",
+       INSTAIDE_SOURCE_NONE, {}},
+      {"no folder above the user", "zed/Vobix/VobixDB.pdb", "Vobix", "VobixDB.pdb", INSTAIDE_SOURCE_NONE, {}},
+      {"the HotSync folder is missing", home.dir / "gone/zed/Vobix/VobixDB.pdb", "Vobix", "VobixDB.pdb",
+       INSTAIDE_SOURCE_NONE, {}},
+      {"no file name", noteFile("zed", "Vobix"), "Vobix", "", INSTAIDE_SOURCE_NONE, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    setLocation(c.last.c_str(), c.directory, c.file);
+    std::vector<std::string> dirs;
+    EXPECT_EQ(AllUsers(api, &dirs), c.users);
+    for (std::size_t i = 0; i < dirs.size(); ++i) EXPECT_EQ(dirs[i], sync + "/" + c.users[i]);
+    EXPECT_EQ(Source(*lib).first, c.source);
+    if (c.source == INSTAIDE_SOURCE_HOTSYNC_FOLDER) {
+      EXPECT_EQ(std::filesystem::path(Source(*lib).second), std::filesystem::path(sync));
+    }
+  }
+
+  // A users file, wherever it is found, names the users alone.
+  setLocation(noteFile("zed", "Vobix").c_str(), "Vobix", "VobixDB.pdb");
+  ASSERT_TRUE(WriteText(home.dir / "InstAide.users", "Filed\t/f\n"));
+  EXPECT_EQ(FirstName(api), "Filed");
+  EXPECT_EQ(api.count(), 1);
+  EXPECT_EQ(Source(*lib), std::make_pair(int32_t{INSTAIDE_SOURCE_USERS_FILE}, home.dir / "InstAide.users"));
+  // An empty users file is a source of no users.
+  ASSERT_TRUE(WriteText(home.dir / "InstAide.users", ""));
+  EXPECT_EQ(api.count(), 0);
+  EXPECT_EQ(Source(*lib).first, INSTAIDE_SOURCE_USERS_FILE);
+  std::filesystem::remove(home.dir / "InstAide.users");
+  EXPECT_EQ(api.count(), 3);
+  // Forgetting the location leaves no source.
+  setLocation(nullptr, nullptr, nullptr);
+  EXPECT_EQ(api.count(), 0);
+  EXPECT_EQ(Source(*lib).first, INSTAIDE_SOURCE_NONE);
 }
 
 TEST(DlLibraryLoader, KeepsOneObjectPerLibraryAndRefusesRelativePaths) {
