@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cwchar>
+#include <utility>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -313,6 +315,56 @@ TEST(Registry, ReadsTheValuesRegImportPutInAsUtf8WithinTheCallersBuffer) {
       EXPECT_EQ(size, c.value.size() + 1);
     }
   }
+}
+
+// A key left in the 64-bit view hides no value of the 32-bit one: each value
+// is looked for in the 64-bit view first, then in the 32-bit view.
+TEST(Registry, LooksForEachValueInTheSixtyFourBitViewThenInTheThirtyTwoBitOne) {
+  const std::string path = "SOFTWARE\\Tarnwick\\View test " + std::to_string(::GetCurrentProcessId());
+  const auto put = [&](REGSAM view, const wchar_t* name, const wchar_t* value) {
+    HKEY key = nullptr;
+    ASSERT_EQ(::RegCreateKeyExW(HKEY_LOCAL_MACHINE, Widen(path).c_str(), 0, nullptr, 0, KEY_SET_VALUE | view,
+                                nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    if (name != nullptr) {
+      ::RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value),
+                       static_cast<DWORD>((std::wcslen(value) + 1) * sizeof(wchar_t)));
+    }
+    ::RegCloseKey(key);
+  };
+  put(KEY_WOW64_64KEY, L"Both", L"64");
+  put(KEY_WOW64_32KEY, L"Both", L"32");
+  put(KEY_WOW64_32KEY, L"Only32", L"thirty-two");
+  put(KEY_WOW64_64KEY, L"Only64", L"sixty-four");
+
+  const auto registry = MakeSystemRegistry();
+  const auto key = registry->OpenKey(path);
+  ASSERT_NE(key, nullptr);
+  EXPECT_EQ(key->Where(), "64-bit and 32-bit views");
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"Both", "64"}, {"Only32", "thirty-two"}, {"Only64", "sixty-four"}};
+  for (const auto& [name, value] : expected) {
+    SCOPED_TRACE(name);
+    std::array<char, 256> buffer{};
+    std::uint32_t size = buffer.size();
+    ASSERT_TRUE(key->QueryValue(name, buffer.data(), &size));
+    EXPECT_EQ(std::string(buffer.data()), value);
+    EXPECT_EQ(key->WhereValue(name), name == "Only32" ? "32-bit view" : "64-bit view");
+  }
+  std::array<char, 256> buffer{};
+  std::uint32_t size = buffer.size();
+  EXPECT_FALSE(key->QueryValue("Neither", buffer.data(), &size));
+  EXPECT_EQ(key->WhereValue("Neither"), "");
+  ::RegDeleteKeyExW(HKEY_LOCAL_MACHINE, Widen(path).c_str(), KEY_WOW64_64KEY, 0);
+  ::RegDeleteKeyExW(HKEY_LOCAL_MACHINE, Widen(path).c_str(), KEY_WOW64_32KEY, 0);
+}
+
+// Names a library gives in the ANSI code page are taken in it; UTF-8 as it is.
+TEST(InstAide, NamesInTheAnsiCodePageAreTakenInIt) {
+  EXPECT_EQ(TextFromLibrary("Zo\xC3\xAB"), "Zo\xC3\xAB");
+  EXPECT_EQ(TextFromLibrary("plain"), "plain");
+  if (::GetACP() != 1252) GTEST_SKIP() << "the ANSI code page here is " << ::GetACP();
+  EXPECT_EQ(TextFromLibrary("Zo\xEB"), "Zo\xC3\xAB");
 }
 
 TEST(InstAide, LoadsFromADriveLetterHomePathWithEitherSeparator) {
