@@ -151,3 +151,9 @@ if wine reg query 'HKLM\SOFTWARE\Tarnwick\Vobix! Viewer' /v VobixViewerHomePath 
   fail "the uninstaller left the viewer's home in the registry"
 fi
 echo "install_test: uninstalled"
+
+# The HotSync's registry values and folder go again: later tests in this
+# prefix meet a registry without them.
+wine reg delete "$app_key" /f /reg:32 > /dev/null 2>&1 || true
+wine reg delete "$app_key" /f /reg:64 > /dev/null 2>&1 || true
+rm -rf "$sync"
