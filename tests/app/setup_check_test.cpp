@@ -27,6 +27,9 @@ TEST(CheckSetup, ExitStatusAndHintsForCommonSetups) {
     std::vector<std::string> says;
   };
   const std::string longName(300, 'x');
+  // The users' folder of the world each case makes (a new temporary folder
+  // each time): only its last part is known here.
+  const std::string w0users = "/users (each folder in it that holds Vobix/VobixDB.pdb is a user of that name)";
   const Case cases[] = {
       {"everything in place", [](AppWorld&) {}, 0,
        {"read: ", "LastSyncPath: \"", "InstAide.dll: loaded", "Users file: ", "\"Zoe\", folder ",
@@ -61,6 +64,17 @@ TEST(CheckSetup, ExitStatusAndHintsForCommonSetups) {
          ::mkfifo(w.noteFile("Zoe").c_str(), 0600);
        },
        1, {"not a regular file", "must be a regular file", "Result: the viewer shows no notes"}},
+      {"no users file: the HotSync folder",
+       [](AppWorld& w) { std::filesystem::remove(w.home() + "InstAide.users"); },
+       0, {"Users file: none found", "Source of users: the HotSync folder /", w0users,
+           "\"Zoe\", folder ", "Result: the viewer shows notes"}},
+      {"no users file and no HotSync folder",
+       [](AppWorld& w) {
+         std::filesystem::remove(w.home() + "InstAide.users");
+         w.writeRegistry({w.dir / "last.pdb", w.home(), AppWorld::kDir, AppWorld::kFile});
+       },
+       1, {"Source of users: none", "the last synchronised file is shown", "hint: write a users file",
+           "First file shown: "}},
       {"a relative LastSyncPath",
        [](AppWorld& w) { w.writeRegistry({"Palm/VobixDB.pdb", w.home(), AppWorld::kDir, AppWorld::kFile}); },
        1, {"LastSyncPath is a relative path", "First file shown: Palm/VobixDB.pdb"}},
@@ -81,6 +95,31 @@ TEST(CheckSetup, ExitStatusAndHintsForCommonSetups) {
     // The viewer itself agrees: notes on show exactly when the check says 0.
     w.app.InitInstanceBeforeWindow();
     EXPECT_EQ(w.app.NoteCount() > 0, status == 0) << report;
+  }
+}
+
+// On Windows the report speaks of the registry and Windows's ways to mend
+// things, never of a settings file, the manual page or $XDG_CONFIG_HOME.
+TEST(CheckSetup, OnWindowsNamesTheRegistryKeysAndNoLinuxWays) {
+  for (const bool usersFile : {false, true}) {
+    SCOPED_TRACE(usersFile ? "with a users file" : "without one");
+    AppWorld w;
+    if (usersFile) w.writeUsers({{"Zoe", true}});
+    AppWorld::writeNotes(w.noteFile("Zoe"), {1});
+    w.writeRegistry({w.noteFile("Zoe"), w.home(), AppWorld::kDir, std::nullopt});
+    const std::vector<std::string> none;
+    std::string report;
+    CheckSetup(SetupCheckPlatform{w.registry, none, false, w.loader, SetupCheckSystem::kWindowsRegistry}, &report);
+    for (const char* text : {"Registry: HKEY_LOCAL_MACHINE, each value looked for in the 64-bit view",
+                             "key HKEY_LOCAL_MACHINE\\SOFTWARE\\Tarnwick\\Vobix!: found",
+                             "LastSyncPath: \"", "(HKEY_LOCAL_MACHINE\\SOFTWARE\\Tarnwick\\Vobix!)",
+                             "VobixFile: missing (not in HKEY_LOCAL_MACHINE\\SOFTWARE\\Tarnwick\\Vobix! in either view)",
+                             "run a HotSync, or add the string value with regedit"}) {
+      EXPECT_NE(report.find(text), std::string::npos) << text << "\n" << report;
+    }
+    for (const char* text : {"settings file", "man vobix-viewer", "XDG_CONFIG_HOME", "does not exist", "iconv"}) {
+      EXPECT_EQ(report.find(text), std::string::npos) << text << "\n" << report;
+    }
   }
 }
 
