@@ -8,8 +8,9 @@
 # the users found in the HotSync folder, and what --check-setup says with
 # and without a users file; starts the viewer on a note file and waits for
 # its window, closes it as the system would (WM_CLOSE) and checks the size
-# settings it wrote at exit; then uninstalls silently while a viewer is open
-# and checks that everything it added is gone.
+# settings it wrote at exit; then uninstalls by hand while a viewer is open
+# (Cancel at the question to close it, then OK), and silently while one is
+# open, and checks each time that everything it added is gone.
 # Runs in the caller's Wine prefix, Wine server and X display.
 #   install_test.sh SETUP.EXE NOTEFILE
 set -euo pipefail
@@ -134,6 +135,40 @@ query=$(wine reg query "$settings" 2>/dev/null || true)
 grep -q 'StartupX.*REG_DWORD' <<< "$query" && grep -q 'StartupY.*REG_DWORD' <<< "$query" ||
   fail "no size settings written at exit"
 echo "install_test: the size settings were written at exit"
+
+# Uninstalled by hand while a viewer is open: the uninstaller asks to close
+# the viewer first. Cancel ($1 Escape) leaves everything as it was; OK
+# ($1 Return) closes the viewer and removes everything. Then the last page
+# is closed.
+uninstall_by_hand() {
+  wine "$home/Uninstall.exe" &
+  wait_for xdotool search --name '^Vobix! Viewer Uninstall: Confirmation$' || fail "no uninstaller window"
+  xdotool key --window "$(xdotool search --name '^Vobix! Viewer Uninstall: Confirmation$' | head -1)" Return 2>/dev/null
+  wait_for xdotool search --name '^Vobix! Viewer Uninstall$' || {
+    import -window root "$WINEPREFIX/uninstall.png" 2>/dev/null || true
+    fail "the uninstaller did not ask to close the open viewer"
+  }
+  xdotool key --window "$(xdotool search --name '^Vobix! Viewer Uninstall$' | head -1)" "$1" 2>/dev/null
+  wait_for xdotool search --name '^Vobix! Viewer Uninstall: Completed$' || fail "the uninstaller did not end"
+  sleep 1
+  xdotool key --window "$(xdotool search --name '^Vobix! Viewer Uninstall: Completed$' | head -1)" Return 2>/dev/null
+  wait_for bash -c "! xdotool search --name '^Vobix! Viewer Uninstall'" || fail "the uninstaller did not close"
+}
+wine "$viewer" "Z:$(realpath "$notes")" &
+viewer_pid=$!
+wait_for xdotool search --name "^$title\$" || fail "the viewer to be uninstalled showed no window"
+uninstall_by_hand Escape
+kill -0 "$viewer_pid" 2>/dev/null || fail "the uninstaller closed the viewer although told not to"
+for file in vobix-viewer.exe vobix-export.exe InstAide.dll Uninstall.exe README.txt; do
+  [ -f "$home/$file" ] || fail "the uninstaller removed $file although told not to"
+done
+uninstall_by_hand Return
+wait_for bash -c "! kill -0 $viewer_pid" || fail "the uninstaller left the viewer running"
+wait "$viewer_pid" || true
+wait_for test ! -e "$home" || fail "the uninstaller left the viewer's folder: $(ls -A "$home")"
+echo "install_test: uninstalled by hand, the open viewer closed after asking"
+wine "$setup" /S
+[ -f "$home/vobix-viewer.exe" ] || fail "the viewer was not installed again"
 
 # Uninstalled while a viewer is open: the uninstaller closes it, then
 # removes everything.
