@@ -200,11 +200,13 @@ std::string MissingPlatformPluginText(std::string_view program, std::string_view
   std::string text = std::string(program) + ": Qt's ";
   if (plugin.starts_with("wayland")) {
     const std::string display = env.waylandDisplay.empty() ? std::string("wayland-0") : env.waylandDisplay;
-    text += "Wayland platform plugin (\"" + std::string(plugin) + "\") is not installed, so the window cannot be shown on the Wayland display \"" + display +
+    text += "Wayland platform plugin (\"" + std::string(plugin) +
+            "\") is not installed, so the window cannot be shown on the Wayland display \"" + display +
             "\"; install the qt6-wayland package, or run the viewer on an X display (DISPLAY)";
   } else if (plugin.starts_with("xcb")) {
     const std::string x11 = !line.display.empty() ? line.display : env.x11Display;
-    text += "X11 platform plugin (\"" + std::string(plugin) + "\") is not installed, so the window cannot be shown on " +
+    text += "X11 platform plugin (\"" + std::string(plugin) +
+            "\") is not installed, so the window cannot be shown on " +
             (x11.empty() ? std::string("an X display") : "the X display \"" + x11 + "\"") +
             "; install the qt6-qpa-plugins package";
   } else {

@@ -78,8 +78,12 @@ class OverviewCellAccessible final : public QAccessibleInterface {
 
   [[nodiscard]] bool isValid() const override { return m_view != nullptr && m_index < m_view->noteCount(); }
   [[nodiscard]] QObject* object() const override { return nullptr; }
-  [[nodiscard]] QWindow* window() const override { return m_view != nullptr ? m_view->window()->windowHandle() : nullptr; }
-  [[nodiscard]] QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(m_view.data()); }
+  [[nodiscard]] QWindow* window() const override {
+    return m_view != nullptr ? m_view->window()->windowHandle() : nullptr;
+  }
+  [[nodiscard]] QAccessibleInterface* parent() const override {
+    return QAccessible::queryAccessibleInterface(m_view.data());
+  }
   [[nodiscard]] QAccessibleInterface* child(int) const override { return nullptr; }
   [[nodiscard]] int childCount() const override { return 0; }
   [[nodiscard]] int indexOfChild(const QAccessibleInterface*) const override { return -1; }

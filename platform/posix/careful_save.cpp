@@ -472,12 +472,14 @@ SaveResult SaveFileCarefully(const std::string& path, Parts parts, SaveDurabilit
   errno = 0;
   SaveResult result = SaveCarefully(path, parts, durability);
   if (result.status == Status::kCannotCreate) {
-    // What stopped the making of the file is the last call that failed.
-    struct stat st {};
-    if (errno == 0 && !path.empty() && (path.back() == '/' || (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)))) {
-      errno = EISDIR;
-    }
+    // What stopped the making of the file is the last call that failed; a
+    // folder at the path is refused without one.
     result.error = errno;
+    struct stat st {};
+    if (result.error == 0 && !path.empty() &&
+        (path.back() == '/' || (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)))) {
+      result.error = EISDIR;
+    }
   }
   return result;
 }

@@ -154,6 +154,7 @@ TEST_F(SaveAsTest, AFileThatCannotBeMadeSaysWhereAndWhy) {
   // a line of their own. (A missing folder and a file in place of a folder
   // fail for root as well.)
   std::ofstream(dir.path() / "a file").flush();
+  fs::create_directory(dir.path() / "a folder.png");
   struct Case {
     fs::path typed;
     const char* message;
@@ -163,6 +164,7 @@ TEST_F(SaveAsTest, AFileThatCannotBeMadeSaysWhereAndWhy) {
       {dir.path() / "gone" / "note.bmp", "Failed to create file for bmp write", "No such file or directory"},
       {dir.path() / "a file" / "note.png", "Failed to create file for png write", "Not a directory"},
       {dir.path() / "a file" / "note.bmp", "Failed to create file for bmp write", "Not a directory"},
+      {dir.path() / "a folder.png", "Failed to create file for png write", "Is a directory"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
