@@ -309,11 +309,22 @@ TEST(UserList, AltUReachesItAndThenTheArrowKeysChooseInIt) {
     ASSERT_NE(focus, nullptr);
     QTest::keyClick(focus, k, modifiers);
   };
+  // The view's edge is the focus mark: in the highlight colour while the
+  // view has the keys, not while the list has them.
+  QWidget* edge = w.frame->view()->parentWidget();
+  const auto edgeColour = [edge] {
+    const QImage image = edge->grab().toImage();
+    return image.pixelColor(0, image.height() / 2).rgb();
+  };
+  const QRgb highlight = edge->palette().color(QPalette::Highlight).rgb();
+  ASSERT_TRUE(w.frame->view()->hasFocus());
+  EXPECT_EQ(edgeColour(), highlight);
   // In the note view the arrow keys step through the notes.
   key(Qt::Key_Right);
   EXPECT_EQ(app.CurrentNoteIndex(), 1);
   key(Qt::Key_U, Qt::AltModifier);
   EXPECT_TRUE(combo.hasFocus());
+  EXPECT_NE(edgeColour(), highlight);
   // In the list (Adam, Bea, Zoe) they choose a user, and the notes follow.
   key(Qt::Key_Up);
   EXPECT_EQ(combo.currentText(), QStringLiteral("Bea"));
