@@ -195,4 +195,25 @@ std::string UnreachableDisplayText(std::string_view program, const CommandLine& 
   return std::string(program) + ": cannot reach " + what + " to show the window on\n";
 }
 
+std::string MissingPlatformPluginText(std::string_view program, std::string_view plugin,
+                                      const CommandLine& line, const DisplayEnvironment& env) {
+  std::string text = std::string(program) + ": Qt's ";
+  if (plugin.starts_with("wayland")) {
+    const std::string display = env.waylandDisplay.empty() ? std::string("wayland-0") : env.waylandDisplay;
+    text += "Wayland platform plugin (\"" + std::string(plugin) +
+            "\") is not installed, so the window cannot be shown on the Wayland display \"" + display +
+            "\"; install the qt6-wayland package, or run the viewer on an X display (DISPLAY)";
+  } else if (plugin.starts_with("xcb")) {
+    const std::string x11 = !line.display.empty() ? line.display : env.x11Display;
+    text += "X11 platform plugin (\"" + std::string(plugin) +
+            "\") is not installed, so the window cannot be shown on " +
+            (x11.empty() ? std::string("an X display") : "the X display \"" + x11 + "\"") +
+            "; install the qt6-qpa-plugins package";
+  } else {
+    text += "platform plugin \"" + std::string(plugin) +
+            "\" is not installed, so the window cannot be shown; install the Qt 6 package that brings it";
+  }
+  return text + "\n";
+}
+
 }  // namespace vobix

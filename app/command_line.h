@@ -61,5 +61,11 @@ bool DisplayNamed(const CommandLine& line, const DisplayEnvironment& env);
 // was to use could not be reached: it names the display (or the platform).
 std::string UnreachableDisplayText(std::string_view program, const CommandLine& line,
                                    const DisplayEnvironment& env);
+// The one line written to standard error when Qt could not find the
+// platform plugin `plugin` ("wayland", "xcb", ...) that it was to show the
+// window through: it names the plugin, the display it was for and the
+// package that brings it.
+std::string MissingPlatformPluginText(std::string_view program, std::string_view plugin,
+                                      const CommandLine& line, const DisplayEnvironment& env);
 
 }  // namespace vobix

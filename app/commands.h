@@ -101,6 +101,8 @@ inline constexpr char kAppTitle[] = "Vobix! Viewer";
 inline constexpr char kIdleMessage[] = "Ready";
 inline constexpr char kNotePaneTemplate[] = " Note 0 Of 0 ";
 inline constexpr char kUserLabel[] = "For User:";
+// The same with its key marked: Alt+U reaches the list.
+inline constexpr char kUserLabelWithKey[] = "For &User:";
 
 // The mouse wheel: a notch is one note.
 inline constexpr int kWheelNotch = 120;

@@ -87,7 +87,7 @@ void WritePng(const CVobixBitmap& bitmap, const std::string& path, MessageSink& 
   const std::span<const std::uint8_t> parts[] = {png};
   const SaveResult result = SaveFileCarefully(path, parts, SaveDurability::kFlushToDisk);
   if (result.status == SaveResult::Status::kCannotCreate) {
-    messages.Show(kCannotCreatePng);
+    messages.Show(kCannotCreatePng + SaveFailureDetail(path, result));
   } else if (result.status != SaveResult::Status::kSaved) {
     messages.Show(kCannotWritePng);
   }
@@ -122,8 +122,11 @@ void SaveCurrentNoteBitmap(const CVobixNote* note, int noteIndex, SaveFileDialog
     WritePng(*bitmap, *path, messages);
     return;
   }
-  // A failed save is shown; nothing more is done about it.
-  ShowBmpWriteMessages(bitmap->WriteBmp(*path), messages);
+  // A failed save is shown; nothing more is done about it. A file that could
+  // not be made says where and why.
+  const BmpWriteResult written = bitmap->WriteBmp(*path);
+  const std::string detail = SaveFailureDetail(*path, written.save);
+  for (const char* text : BmpWriteMessages(written)) messages.Show(text + detail);
 }
 
 void CopyCurrentNoteBitmap(const CVobixNote* note, Clipboard& clipboard, MessageSink& messages) {

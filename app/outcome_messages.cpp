@@ -1,6 +1,7 @@
 #include "app/outcome_messages.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/message_sink.h"
 
@@ -75,6 +76,11 @@ std::vector<const char*> BmpSaveMessages(const SaveResult& save) {
       return {"Failed to close bmp file"};
   }
   return {};
+}
+
+std::string SaveFailureDetail(const std::string& path, const SaveResult& save) {
+  if (save.status != SaveResult::Status::kCannotCreate || save.error == 0) return {};
+  return "\n\"" + path + "\": " + std::strerror(save.error);
 }
 
 std::vector<const char*> BmpWriteMessages(const BmpWriteResult& result) {

@@ -55,6 +55,12 @@ class MessageSink;
 // nothing was written.
 [[nodiscard]] std::vector<const char*> BmpWriteMessages(const BmpWriteResult& result);
 
+// What a save that could not make its file adds on a line of its own after
+// its message: "\n" and the path in quotes, with the system's reason
+// ("Permission denied"); empty when the save made its file or the system
+// gave no reason.
+[[nodiscard]] std::string SaveFailureDetail(const std::string& path, const SaveResult& save);
+
 // Shows LoadMessages, LoadStatusText and BmpWriteMessages on `messages`.
 void ShowLoadMessages(const std::string& path, const LoadResult& result, MessageSink& messages);
 void ShowLoadStatus(int status, MessageSink& messages);

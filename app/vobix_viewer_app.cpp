@@ -92,11 +92,12 @@ void CVobixViewerApp::TakeNamedFile(std::string path) {
   m_bOpenedDirectly = true;
   // Nothing to discover: the file is known. The view shows what it loads.
   m_bFound = true;
-  RemoveAllUsers();
   SetCurrentFile(std::move(path));
 }
 
 void CVobixViewerApp::OpenNoteFile(std::string path) {
+  // A file named at startup stands on its own: no users are listed.
+  RemoveAllUsers();
   TakeNamedFile(std::move(path));
   LoadChosenFile();
   // A regular file that gave no notes (one that did not open has said so
@@ -307,6 +308,8 @@ bool CVobixViewerApp::CanStep(NoteStep step) const {
 bool CVobixViewerApp::SwitchToUser(int index) {
   const CVobixUser* user = GetUser(index);
   if (user == nullptr) return false;
+  // Back to the synced notes, after a file the user chose.
+  m_bOpenedDirectly = false;
   SetCurrentFile(user->GetFilePath());
   LoadChosenFile();
   ReportLoadStatus();

@@ -161,13 +161,15 @@ class CVobixViewerApp {
   [[nodiscard]] bool CanStep(NoteStep step) const;
 
   // The user switch: the user at index in Users() becomes the one shown,
-  // from their first note, and a load status other than fine is shown.
+  // from their first note, and a load status other than fine is shown. After
+  // a file the user chose, this goes back to the synced notes.
   // False, changing nothing, for an index outside the list.
   bool SwitchToUser(int index);
   // A note file the user chose in the window (File > Open, Open Recent, a
   // drop). It is loaded aside first: only a file that holds notes takes the
   // place of the notes on show, and is then shown and watched as OpenNoteFile
-  // does (with a load status other than fine shown). A file that does not
+  // does (with a load status other than fine shown), except that the synced
+  // users stay listed: switching to one goes back to their notes. A file that does not
   // open, or holds no notes, is said in one message naming it, and what was
   // on show stays.
   enum class ChosenFile { kShown, kCannotOpen, kNoNotes };

@@ -22,4 +22,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION "graphics")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The window needs Qt's platform plugins, which no library links.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+# On a Wayland desktop Qt shows the window through its Wayland plugin, which
+# comes in a package of its own; without it the viewer falls back to X11
+# (XWayland) where there is one, and says what to install where there is not.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
 include(CPack)

@@ -26,6 +26,9 @@ struct SaveResult {
   Status status = Status::kSaved;
   std::size_t failedPart = 0;
   bool closeFailedToo = false;  // with kWriteFailed: finishing the file failed as well
+  // With kCannotCreate: the system's error number for why (errno), or 0 when
+  // the system gave none.
+  int error = 0;
 };
 
 // Writes the concatenation of `parts` as the file at `path`.

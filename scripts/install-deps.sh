@@ -17,6 +17,7 @@ packages=(
   libspng-dev libcairo2-dev python3-gi gir1.2-gdkpixbuf-2.0
   netpbm
   lintian
+  dbus at-spi2-core gir1.2-atspi-2.0
 )
 windows_packages=(
   cmake make ccache pkg-config

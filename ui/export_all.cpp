@@ -204,12 +204,19 @@ std::string Count(std::size_t n, const char* one, const char* many) {
 
 }  // namespace
 
+std::string FolderFailure(const std::string& folder, const std::string& reason) {
+  return "Folder \"" + folder + "\": " + reason;
+}
+
 std::string ExportAllSummary(const ExportAllOutcome& outcome) {
   const ExportTally& tally = outcome.tally;
   std::string text = outcome.cancelled                                  ? "Export cancelled: "
                      : tally.written == 0 && !outcome.firstFailure.empty() ? "Export failed: "
                                                                            : "Export finished: ";
-  text += Count(tally.written, "file", "files") + " written, " + std::to_string(tally.failed) + " failed";
+  // A folder that could not be made, written or synced is a failure of its
+  // own, beside the files that failed.
+  const std::size_t failed = tally.failed + (tally.folderFailed ? 1 : 0);
+  text += Count(tally.written, "file", "files") + " written, " + std::to_string(failed) + " failed";
   if (tally.withoutBitmap > 0) text += ", " + Count(tally.withoutBitmap, "note", "notes") + " without a bitmap";
   if (!outcome.firstFailure.empty()) text += "\n" + outcome.firstFailure;
   return text;
@@ -230,7 +237,7 @@ void ExportAllRun::Failed(const std::string& path, const std::vector<std::string
 }
 
 void ExportAllRun::FolderFailed(const std::string& folder, const std::string& reason) {
-  if (m_firstFailure.empty()) m_firstFailure = folder + ": " + reason;
+  if (m_firstFailure.empty()) m_firstFailure = FolderFailure(folder, reason);
 }
 
 bool ExportAllRun::StopRequested() {
@@ -301,7 +308,10 @@ ExportAllOutcome ExportAllRun::ExecPdf() {
   outcome.tally.failed = ended->status == Status::kPdfFailed || ended->status == Status::kNotWritten ? 1 : 0;
   outcome.tally.folderFailed = ended->status == Status::kFolderFailed;
   outcome.tally.stopped = outcome.cancelled;
-  if (!ended->reason.empty()) outcome.firstFailure = ended->failedPath + ": " + ended->reason;
+  if (!ended->reason.empty()) {
+    outcome.firstFailure = outcome.tally.folderFailed ? FolderFailure(ended->failedPath, ended->reason)
+                                                      : ended->failedPath + ": " + ended->reason;
+  }
   return outcome;
 }
 

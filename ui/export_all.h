@@ -93,9 +93,12 @@ class CExportAllDlg final : public QDialog {
 struct ExportAllOutcome {
   ExportTally tally;
   bool cancelled = false;
-  // "PATH: REASON" of the first file, or of the folder, that failed.
+  // "PATH: REASON" of the first file that failed, or FolderFailure.
   std::string firstFailure;
 };
+
+// The closing message's line for a folder that failed: Folder "PATH": REASON.
+[[nodiscard]] std::string FolderFailure(const std::string& folder, const std::string& reason);
 
 // The closing message: the number of files written and of failures, and the
 // first failure's reason on a line of its own.

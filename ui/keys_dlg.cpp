@@ -10,7 +10,7 @@
 
 namespace vobix {
 
-CKeysDlg::CKeysDlg(QWidget* parent) : QDialog(parent) {
+CKeysDlg::CKeysDlg(QWidget* parent, bool userList) : QDialog(parent) {
   setObjectName(QStringLiteral("CKeysDlg"));
   setWindowTitle(QStringLiteral("Keys and Mouse"));
 
@@ -23,6 +23,11 @@ CKeysDlg::CKeysDlg(QWidget* parent) : QDialog(parent) {
   for (const KeysLine& line : KeysAndMouseLines()) {
     new QTreeWidgetItem(m_list, {QString::fromStdString(line.command), QString::fromStdString(line.keys),
                                  QString::fromStdString(line.mouse)});
+  }
+  if (userList) {
+    // Alt+U puts the keys in the list; there the arrow keys choose a user.
+    new QTreeWidgetItem(m_list, {QString::fromUtf8(kChooseUserLine[0]), QString::fromUtf8(kChooseUserLine[1]),
+                                 QString::fromUtf8(kChooseUserLine[2])});
   }
   for (int column = 0; column < m_list->columnCount(); ++column) m_list->resizeColumnToContents(column);
 

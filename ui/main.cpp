@@ -163,7 +163,18 @@ int main(int argc, char** argv) {
   // Qt takes its options out of argv; what it leaves is the viewer's.
   std::optional<QApplication> qtApp;
   {
-    const vobix::StartUpGuard guard(vobix::UnreachableDisplayText(kProgram, early, displays));
+    // A platform plugin that is not installed is said as such, with the
+    // package that brings it; otherwise the display could not be reached.
+    const vobix::StartUpGuard guard(
+        vobix::StartUpGuard::FailureText([&early, &displays](const std::vector<std::string>& missing) {
+          for (const std::string& plugin : missing) {
+            if (plugin.starts_with("wayland")) {
+              return vobix::MissingPlatformPluginText(kProgram, plugin, early, displays);
+            }
+          }
+          if (!missing.empty()) return vobix::MissingPlatformPluginText(kProgram, missing.back(), early, displays);
+          return vobix::UnreachableDisplayText(kProgram, early, displays);
+        }));
     qtApp.emplace(argc, argv);
   }
   const vobix::CommandLine line = vobix::ParseCommandLine(argc, argv);

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLayout>
@@ -18,9 +19,11 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPainter>
 #include <QResizeEvent>
 #include <QShortcut>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
@@ -33,6 +36,7 @@
 #include "app/vobix_viewer_app.h"
 #include "platform/paths.h"
 #include "ui/about_dlg.h"
+#include "ui/accessibility.h"
 #include "ui/commands.h"
 #include "ui/help_dlg.h"
 #include "ui/icons.h"
@@ -45,6 +49,54 @@
 #include "ui/web_addresses.h"
 
 namespace vobix {
+
+namespace {
+
+// The sunken edge around the view: while the view (or the overview in its
+// place) has the keyboard focus, it is drawn in the highlight colour as the
+// focus mark; the view's own pixels stay the note's.
+class ViewEdge final : public QFrame {
+ public:
+  explicit ViewEdge(QWidget* parent) : QFrame(parent) {}
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    QFrame::paintEvent(event);
+    const QWidget* focus = QApplication::focusWidget();
+    if (focus == nullptr || focus == this || !isAncestorOf(focus)) return;
+    QPainter painter(this);
+    const int width = std::max(1, frameWidth());
+    QPen pen(palette().color(QPalette::Highlight), width);
+    pen.setJoinStyle(Qt::MiterJoin);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    const qreal half = width / 2.0;
+    painter.drawRect(QRectF(rect()).adjusted(half, half, -half, -half));
+  }
+};
+
+// A command's name as a person reads it, for its button: no mnemonic
+// marks, no dots, no key.
+QString CommandButtonName(const CommandRow& command) {
+  QString name = QString::fromUtf8(command.menuText);
+  name = name.left(name.indexOf(QLatin1Char('\t')) < 0 ? name.size() : name.indexOf(QLatin1Char('\t')));
+  name.remove(QStringLiteral("..."));
+  QString plain;
+  for (qsizetype i = 0; i < name.size(); ++i) {
+    if (name[i] == QLatin1Char('&') && i + 1 < name.size()) ++i;
+    plain += name[i];
+  }
+  return plain.trimmed();
+}
+
+// The key a command's menu item shows, for its button.
+QString CommandButtonKey(const CommandRow& command) {
+  const std::string text = MenuItemText(command);
+  const std::size_t tab = text.find('\t');
+  return tab == std::string::npos ? QString() : QString::fromStdString(text.substr(tab + 1));
+}
+
+}  // namespace
 
 CMainFrame::CMainFrame(CVobixViewerApp& app) : m_app(app) {}
 
@@ -60,7 +112,8 @@ bool CMainFrame::LoadFrame() {
   setContextMenuPolicy(Qt::NoContextMenu);
 
   // The view, inside its sunken edge, fills what the bars leave.
-  m_viewEdge = new QFrame(this);
+  InstallAccessibility();
+  m_viewEdge = new ViewEdge(this);
   m_viewEdge->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
   auto* edgeLayout = new QVBoxLayout(m_viewEdge);
   edgeLayout->setContentsMargins(m_viewEdge->frameWidth(), m_viewEdge->frameWidth(),
@@ -69,6 +122,7 @@ bool CMainFrame::LoadFrame() {
   edgeLayout->addWidget(m_wndView);
   m_overview = new COverviewView(m_app, m_viewEdge);
   m_overview->hide();
+  m_overview->installEventFilter(this);
   edgeLayout->addWidget(m_overview);
   connect(m_overview, &COverviewView::markMoved, this, &CMainFrame::UpdateCommandStates);
   connect(m_overview, &COverviewView::closeRequested, this, [this] { OnCommand(ID_VIEW_OVERVIEW); });
@@ -101,7 +155,11 @@ void CMainFrame::CreateActions() {
     if (*command.tooltip != '\0') a->setToolTip(QString::fromUtf8(command.tooltip));
     // The toolbar's own pictures, not the desktop theme's: those come at sizes
     // of the theme's choosing and would be resampled to fit the buttons.
-    if (command.builtInImage >= 0) a->setIcon(BuiltInToolbarIcon(command.builtInImage));
+    if (command.builtInImage >= 0) {
+      a->setIcon(BuiltInToolbarIcon(command.builtInImage));
+      // The button is named as its command; its key is its shortcut.
+      SetCommandAccessibility(*a, CommandButtonName(command), CommandButtonKey(command));
+    }
     a->setCheckable(command.checkable);
     a->setMenuRole(QAction::NoRole);
     const int id = command.id;
@@ -160,7 +218,8 @@ void CMainFrame::CreateUserBar() {
   m_wndDlgBar->setMovable(true);
   m_wndDlgBar->setFloatable(false);
   m_wndDlgBar->setAllowedAreas(Qt::TopToolBarArea);
-  auto* label = new QLabel(QString::fromUtf8(kUserLabel), m_wndDlgBar);
+  // "For User:" with U as its key: Alt+U reaches the list.
+  auto* label = new QLabel(QString::fromUtf8(kUserLabelWithKey), m_wndDlgBar);
   label->setObjectName(QStringLiteral("userLabel"));
   m_userCombo = new QComboBox(m_wndDlgBar);
   m_userCombo->setObjectName(QStringLiteral("userCombo"));
@@ -168,6 +227,9 @@ void CMainFrame::CreateUserBar() {
   m_userCombo->setMinimumContentsLength(16);
   m_userCombo->setFocusPolicy(Qt::TabFocus);
   label->setBuddy(m_userCombo);
+  // While the list has the keys, the arrow keys and the rest choose in it
+  // rather than step through the notes.
+  m_userCombo->installEventFilter(this);
   m_wndDlgBar->addWidget(label);
   m_wndDlgBar->addWidget(m_userCombo);
   FillUserCombo();
@@ -201,6 +263,18 @@ void CMainFrame::FillUserCombo() {
   }
 }
 
+void CMainFrame::SelectCurrentUser() {
+  if (m_userCombo == nullptr) return;
+  const QSignalBlocker blocker(m_userCombo);
+  const std::string current = m_app.GetCurrentFile();
+  int position = -1;
+  for (int i = 0; i < m_userCombo->count() && position < 0; ++i) {
+    const CVobixUser* user = m_app.GetUser(m_userCombo->itemData(i).toInt());
+    if (user != nullptr && user->GetFilePath() == current) position = i;
+  }
+  m_userCombo->setCurrentIndex(position);
+}
+
 void CMainFrame::CreateStatusBar() {
   QStatusBar* bar = statusBar();
   bar->setObjectName(QStringLiteral("statusBar"));
@@ -211,6 +285,7 @@ void CMainFrame::CreateStatusBar() {
   // note pane's text is always shown whole.
   m_messagePane->setMinimumWidth(0);
   m_messagePane->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  m_messagePane->setTextFormat(Qt::PlainText);
   bar->addWidget(m_messagePane, 1);
   m_notePane = new QLabel(bar);
   m_notePane->setObjectName(QStringLiteral("notePane"));
@@ -222,6 +297,47 @@ void CMainFrame::CreateStatusBar() {
   m_notePane->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
   bar->addPermanentWidget(m_notePane);
   FitNotePane();
+}
+
+bool CMainFrame::event(QEvent* event) {
+  // A menu item's or a button's prompt goes to the message pane, not over
+  // the whole bar as a passing message: the note pane beside it stays.
+  if (event->type() == QEvent::StatusTip) {
+    ShowPrompt(static_cast<QStatusTipEvent*>(event)->tip());
+    return true;
+  }
+  return QMainWindow::event(event);
+}
+
+QString CMainFrame::WrapPrompt(const QString& text, const QFontMetrics& metrics, int width) {
+  // Word by word onto as many lines as the width needs; a word longer than
+  // the width stands on a line of its own.
+  const QStringList words = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+  QString wrapped;
+  QString line;
+  for (const QString& word : words) {
+    const QString longer = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+    if (!line.isEmpty() && metrics.horizontalAdvance(longer) > width) {
+      wrapped += line + QLatin1Char('\n');
+      line = word;
+    } else {
+      line = longer;
+    }
+  }
+  return wrapped + line;
+}
+
+void CMainFrame::ShowPrompt(const QString& tip) {
+  if (m_messagePane == nullptr) return;
+  const QString text = tip.isEmpty() ? QString::fromUtf8(kIdleMessage) : tip;
+  // The pane takes what the note pane leaves; a prompt longer than that
+  // wraps, and the bar grows by the lines it needs while it is shown.
+  const int width = m_messagePane->contentsRect().width() - 2 * m_messagePane->margin();
+  const QString wrapped = WrapPrompt(text, m_messagePane->fontMetrics(), std::max(1, width));
+  const int lines = static_cast<int>(wrapped.count(QLatin1Char('\n'))) + 1;
+  m_messagePane->setMinimumHeight(lines > 1 ? lines * m_messagePane->fontMetrics().lineSpacing() : 0);
+  m_messagePane->setText(wrapped);
+  m_messagePane->setToolTip(lines > 1 ? text : QString());
 }
 
 void CMainFrame::CreateAccelerators() {
@@ -244,7 +360,29 @@ void CMainFrame::OnEnabledCommand(int id) {
   OnCommand(id);
 }
 
+bool CMainFrame::IsListKey(const QKeyEvent& key) {
+  if ((key.modifiers() & ~(Qt::KeypadModifier | Qt::AltModifier)) != Qt::NoModifier) return false;
+  switch (key.key()) {
+    case Qt::Key_Left: case Qt::Key_Right: case Qt::Key_Up: case Qt::Key_Down:
+    case Qt::Key_Home: case Qt::Key_End: case Qt::Key_PageUp: case Qt::Key_PageDown:
+    case Qt::Key_Space: case Qt::Key_Backspace:
+      return true;
+    default:
+      return false;
+  }
+}
+
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == m_userCombo && event->type() == QEvent::ShortcutOverride &&
+      IsListKey(*static_cast<QKeyEvent*>(event))) {
+    // Taken from the window's shortcuts: the key goes to the list.
+    event->accept();
+    return true;
+  }
+  if ((watched == m_wndView || watched == m_overview) &&
+      (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) && m_viewEdge != nullptr) {
+    m_viewEdge->update();  // the focus mark
+  }
   if (watched == m_wndView && event->type() == QEvent::Wheel) {
     OnViewWheel(static_cast<QWheelEvent*>(event)->angleDelta().y());
     return true;
@@ -346,8 +484,9 @@ void CMainFrame::OpenNoteFile(const std::string& path) {
   const std::string absolute = AbsolutePath(path);
   const CVobixViewerApp::ChosenFile outcome = m_app.ShowChosenFile(absolute);
   if (outcome == CVobixViewerApp::ChosenFile::kShown) {
-    // The file stands on its own: the user list no longer says what is shown.
-    if (m_wndDlgBar != nullptr) m_wndDlgBar->hide();
+    // The synced users stay in the list, none of them chosen: choosing one
+    // goes back to their notes.
+    SelectCurrentUser();
     m_recent.Add(absolute);
   } else if (IsGone(absolute)) {
     m_recent.Remove(absolute);
@@ -440,6 +579,7 @@ void CMainFrame::OnSelChangeUser() {
   bool ok = false;
   const int index = m_userCombo->itemData(position).toInt(&ok);
   if (!ok || !m_app.SwitchToUser(index)) return;
+  UpdateTitle();
   FollowMark();
   RepaintNow();
   UpdateCommandStates();
@@ -470,7 +610,7 @@ void CMainFrame::OnHelpViewer() {
 }
 
 void CMainFrame::OnHelpKeys() {
-  CKeysDlg dialog(this);
+  CKeysDlg dialog(this, m_userCombo != nullptr);
   dialog.exec();
 }
 
@@ -580,6 +720,7 @@ void CMainFrame::UpdateCommandStates() {
       command.action->setChecked(cmdUI.checked);
     }
   }
+  UpdateViewAccessibility();
   if (m_notePane != nullptr) {
     CCmdUI pane;
     OnUpdateIndicatorNote(pane);
@@ -588,6 +729,17 @@ void CMainFrame::UpdateCommandStates() {
       FitNotePane();
     }
   }
+}
+
+void CMainFrame::UpdateViewAccessibility() {
+  if (m_wndView == nullptr) return;
+  // Set only when they change: each setting tells a screen reader.
+  const QString name = NoteViewAccessibleName(m_app.CurrentNoteIndex(), m_app.NoteCount());
+  if (m_wndView->accessibleName() != name) m_wndView->setAccessibleName(name);
+  const std::string& file = m_app.GetCurrentFile();
+  const QString description =
+      file.empty() ? QString() : QStringLiteral("Notes of %1").arg(QFile::decodeName(QByteArray::fromStdString(file)));
+  if (m_wndView->accessibleDescription() != description) m_wndView->setAccessibleDescription(description);
 }
 
 void CMainFrame::FitNotePane() {

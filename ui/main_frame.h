@@ -19,7 +19,9 @@
 class QAction;
 class QCloseEvent;
 class QComboBox;
+class QFontMetrics;
 class QFrame;
+class QKeyEvent;
 class QLabel;
 class QMenu;
 class QMimeData;
@@ -72,8 +74,8 @@ class CMainFrame final : public QMainWindow, public MainWindow {
   static constexpr int kWheelNotch = vobix::kWheelNotch;
 
   // Shows the notes of a note file the user chose (File > Open, Open Recent,
-  // a drop): no user list from then on, the title names the file, it is
-  // watched and heads the recent files. A file that does not open or holds no
+  // a drop): the user list stays, with no user chosen, the title names the
+  // file, it is watched and heads the recent files. A file that does not open or holds no
   // notes is said, and the notes on show stay; a recent file that is gone
   // leaves the list.
   void OpenNoteFile(const std::string& path);
@@ -128,6 +130,11 @@ class CMainFrame final : public QMainWindow, public MainWindow {
   // width and height settings.
   void OnUserResized(QSize size);
 
+  // The prompt of a menu item or a button in the message pane ("Ready" for
+  // none), wrapped between words where the pane is narrower than it.
+  void ShowPrompt(const QString& tip);
+  [[nodiscard]] static QString WrapPrompt(const QString& text, const QFontMetrics& metrics, int width);
+
   // Parts, for the application's wiring and for tests.
   [[nodiscard]] QAction* action(int id) const;
   [[nodiscard]] CNoteView* view() const { return m_wndView; }
@@ -141,6 +148,7 @@ class CMainFrame final : public QMainWindow, public MainWindow {
   [[nodiscard]] QLabel* notePane() const { return m_notePane; }
 
  protected:
+  bool event(QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -169,6 +177,10 @@ class CMainFrame final : public QMainWindow, public MainWindow {
   void CreateToolBar();
   void CreateUserBar();
   void FillUserCombo();
+  // Selects the user whose note file is on show, or none.
+  void SelectCurrentUser();
+  // The keys the user list takes for itself while it has the focus.
+  [[nodiscard]] static bool IsListKey(const QKeyEvent& key);
   void CreateStatusBar();
   void CreateAccelerators();
   // "Vobix! Viewer", with " - " and the file's name for a file the user named.
@@ -177,6 +189,9 @@ class CMainFrame final : public QMainWindow, public MainWindow {
   void FillRecentMenu();
   // The note pane as wide as its text.
   void FitNotePane();
+  // The note view's accessible name ("Note 3 Of 12") and description (the
+  // note file), set when they change.
+  void UpdateViewAccessibility();
   // A note file named on the command line and shown heads the recent files.
   void RememberNamedFile();
 

@@ -61,13 +61,13 @@ void CNoteView::paintEvent(QPaintEvent*) {
 }
 
 void CNoteView::DrawOpenHint(QPainter& painter) const {
-  // One line in the middle, in the colour of secondary text; cut short with
-  // an ellipsis where the view is narrower than the line.
+  // In the middle, in the colour of secondary text; where the view is
+  // narrower than the line, it wraps between words onto more lines.
   const QString hint = QString::fromLatin1(kOpenHint);
   const QRect area = rect().adjusted(4, 0, -4, 0);
   painter.setPen(palette().color(QPalette::PlaceholderText));
   painter.setFont(font());
-  painter.drawText(area, Qt::AlignCenter, fontMetrics().elidedText(hint, Qt::ElideRight, area.width()));
+  painter.drawText(area, Qt::AlignCenter | Qt::TextWordWrap, hint);
 }
 
 bool CNoteView::CoversDrawingArea(PainterDeviceContext& dc, const CVobixNote& note, const NoteFit& fit,

@@ -12,7 +12,7 @@ class QPainter;
 
 namespace vobix {
 
-// The line the view shows while no note is on show.
+// The hint the view shows while no note is on show.
 inline constexpr char kOpenHint[] = "Open a note file with File > Open... or drop one here";
 
 class CVobixNote;
@@ -22,8 +22,8 @@ class PainterDeviceContext;
 // The child window that shows the current note: each paint picks the largest
 // scale at which the note fits the client area, in device pixels, and draws
 // the note centred. Blank when the area is too small for scale 1 for the
-// note on show; with no note on show, one line in the middle says how to
-// open a note file.
+// note on show; with no note on show, a hint in the middle says how to open
+// a note file, wrapped where the view is narrow.
 class CNoteView final : public QWidget {
   Q_OBJECT
 

@@ -1,5 +1,6 @@
 #include "ui/overview_view.h"
 
+#include <QAccessible>
 #include <QGlyphRun>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -67,6 +68,29 @@ void COverviewView::UpdateScrollRange() {
 void COverviewView::NotesChanged() {
   UpdateScrollRange();
   viewport()->update();
+  emit notesCounted(noteCount());
+}
+
+int COverviewView::noteCount() const { return m_app.NoteCount(); }
+
+int COverviewView::markedNote() const { return m_app.CurrentNoteIndex(); }
+
+void COverviewView::TellMark() const {
+  const int mark = markedNote();
+  if (!QAccessible::isActive() || mark < 0 || mark >= noteCount() || isHidden()) return;
+  QAccessibleEvent selected(const_cast<COverviewView*>(this), QAccessible::Selection);
+  selected.setChild(mark);
+  QAccessible::updateAccessibility(&selected);
+  if (!hasFocus()) return;
+  QAccessibleEvent focused(const_cast<COverviewView*>(this), QAccessible::Focus);
+  focused.setChild(mark);
+  QAccessible::updateAccessibility(&focused);
+}
+
+void COverviewView::focusInEvent(QFocusEvent* event) {
+  QAbstractScrollArea::focusInEvent(event);
+  // The list has the focus through its marked note.
+  TellMark();
 }
 
 void COverviewView::ShowMark() {
@@ -82,6 +106,7 @@ void COverviewView::ShowMark() {
   } else if (cell.bottom() >= bar->value() + page) {
     bar->setValue(cell.bottom() + 1 + g.scale() * 6 - page);
   }
+  TellMark();
 }
 
 void COverviewView::Mark(int index) {

@@ -32,13 +32,19 @@ class COverviewView final : public QAbstractScrollArea {
   // Device pixels per handheld pixel in the cells: the screen's scale,
   // whole.
   [[nodiscard]] int cellScale() const;
-  // Scrolls as little as needed to show the marked cell.
+  // Scrolls as little as needed to show the marked cell, and tells a screen
+  // reader which note is marked.
   void ShowMark();
   // Takes in a new count of notes (a reload, a user switch), keeping the
   // scroll position where it still exists.
   void NotesChanged();
+  // The notes shown and the marked one (-1 for none).
+  [[nodiscard]] int noteCount() const;
+  [[nodiscard]] int markedNote() const;
 
  signals:
+  // The count of notes was taken in (NotesChanged).
+  void notesCounted(int count);
   // The mark moved to another note.
   void markMoved();
   // Back to the note view, on the marked note (Enter, a double click, G,
@@ -47,6 +53,7 @@ class COverviewView final : public QAbstractScrollArea {
 
  protected:
   bool event(QEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
@@ -61,6 +68,9 @@ class COverviewView final : public QAbstractScrollArea {
   // The note the key moves the mark to, or -1 when it does not move it.
   [[nodiscard]] int MarkAfterKey(int key, const OverviewGrid& grid) const;
   void Mark(int index);
+  // Tells a screen reader which note is marked: the focused item while the
+  // overview has the focus, and the selected one.
+  void TellMark() const;
   void UpdateScrollRange();
   void PaintBackground(PainterDeviceContext& dc, const OverviewGrid& grid, std::pair<int, int> range, int top,
                        QSize device) const;

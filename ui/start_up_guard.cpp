@@ -22,7 +22,7 @@ struct HeldMessage {
 // What the guard alive holds. Qt's message handler is a plain function, so
 // it finds the guard's state here; it is set only while a guard lives.
 struct GuardState {
-  std::string failureLine;
+  StartUpGuard::FailureText failureText;
   QtMessageHandler previous = nullptr;
   std::vector<HeldMessage> held;
 };
@@ -31,11 +31,27 @@ std::unique_ptr<GuardState>& ActiveState() {
   return state;
 }
 
+// The platform plugins Qt said it could not find: its warning reads
+// Could not find the Qt platform plugin "NAME" in "PATH".
+std::vector<std::string> MissingPlugins(const std::vector<HeldMessage>& held) {
+  static const QString kLead = QStringLiteral("Could not find the Qt platform plugin \"");
+  std::vector<std::string> names;
+  for (const HeldMessage& message : held) {
+    const qsizetype at = message.text.indexOf(kLead);
+    if (at < 0) continue;
+    const qsizetype from = at + kLead.size();
+    const qsizetype to = message.text.indexOf(QLatin1Char('"'), from);
+    if (to > from) names.push_back(message.text.mid(from, to - from).toStdString());
+  }
+  return names;
+}
+
 void HoldOrFail(QtMsgType type, const QMessageLogContext& context, const QString& text) {
   GuardState* state = ActiveState().get();
   if (state == nullptr) return;
   if (type == QtFatalMsg) {
-    std::fputs(state->failureLine.c_str(), stderr);
+    const std::string line = state->failureText(MissingPlugins(state->held));
+    std::fputs(line.c_str(), stderr);
     std::fflush(stderr);
     std::_Exit(1);
   }
@@ -45,9 +61,12 @@ void HoldOrFail(QtMsgType type, const QMessageLogContext& context, const QString
 
 }  // namespace
 
-StartUpGuard::StartUpGuard(std::string failureLine) {
+StartUpGuard::StartUpGuard(std::string failureLine)
+    : StartUpGuard(FailureText([line = std::move(failureLine)](const std::vector<std::string>&) { return line; })) {}
+
+StartUpGuard::StartUpGuard(FailureText failureText) {
   auto state = std::make_unique<GuardState>();
-  state->failureLine = std::move(failureLine);
+  state->failureText = std::move(failureText);
   ActiveState() = std::move(state);
   ActiveState()->previous = qInstallMessageHandler(HoldOrFail);
 }

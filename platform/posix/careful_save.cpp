@@ -412,7 +412,9 @@ bool RenameKeepsIdentity(int fd, const struct stat& st, const std::string& targe
 
 }  // namespace
 
-SaveResult SaveFileCarefully(const std::string& path, Parts parts, SaveDurability durability) {
+namespace {
+
+SaveResult SaveCarefully(const std::string& path, Parts parts, SaveDurability durability) {
   SaveResult result;
   if (path.empty() || path.back() == '/') return {Status::kCannotCreate};
   if (durability == SaveDurability::kNoFlush) {
@@ -462,6 +464,24 @@ SaveResult SaveFileCarefully(const std::string& path, Parts parts, SaveDurabilit
     return result;
   }
   return WriteInPlace(fd, parts, durability, false, *target);
+}
+
+}  // namespace
+
+SaveResult SaveFileCarefully(const std::string& path, Parts parts, SaveDurability durability) {
+  errno = 0;
+  SaveResult result = SaveCarefully(path, parts, durability);
+  if (result.status == Status::kCannotCreate) {
+    // What stopped the making of the file is the last call that failed; a
+    // folder at the path is refused without one.
+    result.error = errno;
+    struct stat st {};
+    if (result.error == 0 && !path.empty() &&
+        (path.back() == '/' || (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)))) {
+      result.error = EISDIR;
+    }
+  }
+  return result;
 }
 
 }  // namespace vobix

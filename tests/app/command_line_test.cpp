@@ -106,5 +106,16 @@ TEST(CommandLine, TheDisplayThatCannotBeReachedIsNamed) {
   }
 }
 
+TEST(CommandLine, AMissingPlatformPluginIsNamedWithItsPackage) {
+  const CommandLine none = Parse({});
+  EXPECT_EQ(MissingPlatformPluginText("vobix-viewer", "wayland", none, {"", "", "wayland-1"}),
+            "vobix-viewer: Qt's Wayland platform plugin (\"wayland\") is not installed, so the window cannot be "
+            "shown on the Wayland display \"wayland-1\"; install the qt6-wayland package, or run the viewer on an "
+            "X display (DISPLAY)\n");
+  EXPECT_EQ(MissingPlatformPluginText("vobix-viewer", "xcb", Parse({"-display", ":4"}), {"", ":9", ""}),
+            "vobix-viewer: Qt's X11 platform plugin (\"xcb\") is not installed, so the window cannot be shown on "
+            "the X display \":4\"; install the qt6-qpa-plugins package\n");
+}
+
 }  // namespace
 }  // namespace vobix

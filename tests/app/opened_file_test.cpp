@@ -130,11 +130,18 @@ TEST(OpenedFile, AChosenFileThatDoesNotOpenOrHoldsNoNotesLeavesTheNotesOnShow) {
   EXPECT_EQ(w.app.ShowChosenFile(w.named), CVobixViewerApp::ChosenFile::kShown);
   EXPECT_TRUE(w.messages.messages().empty());
   EXPECT_EQ(w.recordIds(), (std::vector<std::int32_t>{5, 6}));
-  EXPECT_TRUE(w.app.Users().empty());
+  // The synced users stay listed.
+  EXPECT_EQ(w.app.Users().size(), 2u);
   AppWorld::writeNotes(w.named, {7, 5, 6}, AppWorld::kT0 + 5);
   EXPECT_TRUE(w.app.OnIdle(0));
   EXPECT_EQ(w.recordIds(), (std::vector<std::int32_t>{7, 5, 6}));
   EXPECT_EQ(w.app.CurrentRecordId(), 5);
+  // Choosing one of them goes back to that user's notes.
+  ASSERT_TRUE(w.app.SwitchToUser(0));
+  EXPECT_FALSE(w.app.IsOpenedDirectly());
+  EXPECT_EQ(w.app.GetCurrentFile(), synced);
+  EXPECT_EQ(w.app.NoteCount(), 1);
+  EXPECT_EQ(w.app.Users().size(), 2u);
 }
 
 TEST(OpenedFile, TheWatchFollowsTheNamedFile) {

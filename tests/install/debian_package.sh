@@ -18,6 +18,8 @@ depends=$(dpkg-deb -f "$deb" Depends)
 for dep in qt6-qpa-plugins libqt6widgets6 libqt6printsupport6 libc6; do
   [[ "$depends" == *"$dep"* ]] || fail "Depends lacks $dep: $depends"
 done
+recommends=$(dpkg-deb -f "$deb" Recommends)
+[[ "$recommends" == *qt6-wayland* ]] || fail "Recommends lacks qt6-wayland: $recommends"
 files=$(dpkg-deb -c "$deb" | awk '{print $6}')
 for f in ./usr/bin/vobix-viewer ./usr/bin/vobix-export ./usr/share/applications/vobix-viewer.desktop \
          ./usr/share/icons/hicolor/scalable/apps/vobix-viewer.svg ./usr/share/man/man1/vobix-viewer.1.gz \

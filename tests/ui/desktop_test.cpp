@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMenu>
@@ -13,6 +14,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <QTreeWidget>
 #include <QUrl>
 #include <QWheelEvent>
 
@@ -26,6 +28,7 @@
 #include "notedb/load_status.h"
 #include "tests/ui/frame_fixture.h"
 #include "ui/commands.h"
+#include "ui/keys_dlg.h"
 #include "ui/note_view.h"
 #include "ui/resource.h"
 
@@ -194,7 +197,7 @@ void Drop(CMainFrame& frame, const QList<QUrl>& urls) {
   QApplication::processEvents();
 }
 
-TEST(OpenedFileFrame, ADroppedFileOpensWithoutTheUserBar) {
+TEST(OpenedFileFrame, ADroppedFileOpensAndTheUserListStays) {
   FrameWorld w;
   w.Start({{"Zoe", FrameWorld::Ids(4)}, {"Adam", FrameWorld::Ids(3)}}, "Zoe");
   ASSERT_TRUE(w.ok);
@@ -224,7 +227,10 @@ TEST(OpenedFileFrame, ADroppedFileOpensWithoutTheUserBar) {
   EXPECT_EQ(app.GetCurrentFile(), copy);
   EXPECT_EQ(app.NoteCount(), 2);
   EXPECT_EQ(app.CurrentNoteIndex(), 0);
-  EXPECT_FALSE(w.frame->dlgBar()->isVisible());
+  // The synced users stay in the list, none of them chosen.
+  EXPECT_TRUE(w.frame->dlgBar()->isVisible());
+  EXPECT_EQ(w.frame->userCombo()->count(), 2);
+  EXPECT_EQ(w.frame->userCombo()->currentIndex(), -1);
   EXPECT_EQ(w.frame->windowTitle(), QStringLiteral("Vobix! Viewer - VobixNotes.dat"));
   EXPECT_TRUE(w.frame->view()->lastFit().has_value());
   EXPECT_TRUE(w.world.messages.messages().empty());
@@ -261,6 +267,89 @@ TEST(OpenedFileFrame, ADroppedFileOpensWithoutTheUserBar) {
     EXPECT_EQ(w.frame->windowTitle(), QStringLiteral("Vobix! Viewer - VobixNotes.dat"));
     EXPECT_TRUE(w.frame->view()->lastFit().has_value());
   }
+}
+
+TEST(OpenedFileFrame, ChoosingAUserAfterOpenGoesBackToTheirNotes) {
+  FrameWorld w;
+  w.Start({{"Zoe", FrameWorld::Ids(4)}, {"Adam", FrameWorld::Ids(3, 10)}}, "Zoe");
+  ASSERT_TRUE(w.ok);
+  const std::string copy = w.world.dir / "copy/VobixNotes.dat";
+  AppWorld::writeNotes(copy, {21, 22});
+  w.frame->OpenNoteFile(copy);
+  ASSERT_EQ(w.world.app.GetCurrentFile(), copy);
+  QComboBox& combo = *w.frame->userCombo();
+  ASSERT_TRUE(w.frame->dlgBar()->isVisible());
+  // Zoe was on show before the file: choosing her again goes back too.
+  for (const char* name : {"Zoe", "Adam"}) {
+    SCOPED_TRACE(name);
+    w.frame->OpenNoteFile(copy);
+    EXPECT_EQ(combo.currentIndex(), -1);
+    combo.setCurrentIndex(combo.findText(QString::fromLatin1(name)));
+    EXPECT_EQ(w.world.app.GetCurrentFile(), w.world.noteFile(name));
+    EXPECT_EQ(w.world.app.NoteCount(), std::string(name) == "Zoe" ? 4 : 3);
+    EXPECT_EQ(w.world.app.CurrentNoteIndex(), 0);
+    EXPECT_EQ(w.frame->windowTitle(), QStringLiteral("Vobix! Viewer"));
+    EXPECT_EQ(combo.currentText(), QString::fromLatin1(name));
+  }
+  EXPECT_TRUE(w.world.messages.messages().empty());
+}
+
+TEST(UserList, AltUReachesItAndThenTheArrowKeysChooseInIt) {
+  FrameWorld w;
+  w.Start({{"Zoe", FrameWorld::Ids(4)}, {"Adam", FrameWorld::Ids(3, 10)}, {"Bea", FrameWorld::Ids(2, 20)}}, "Zoe");
+  ASSERT_TRUE(w.ok);
+  QComboBox& combo = *w.frame->userCombo();
+  const auto* label = w.frame->dlgBar()->findChild<QLabel*>(QStringLiteral("userLabel"));
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->text(), QStringLiteral("For &User:"));
+  EXPECT_EQ(label->buddy(), &combo);
+  CVobixViewerApp& app = w.world.app;
+  const auto key = [](Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    QTest::keyClick(focus, k, modifiers);
+  };
+  // The view's edge is the focus mark: in the highlight colour while the
+  // view has the keys, not while the list has them.
+  QWidget* edge = w.frame->view()->parentWidget();
+  const auto edgeColour = [edge] {
+    const QImage image = edge->grab().toImage();
+    return image.pixelColor(0, image.height() / 2).rgb();
+  };
+  const QRgb highlight = edge->palette().color(QPalette::Highlight).rgb();
+  ASSERT_TRUE(w.frame->view()->hasFocus());
+  EXPECT_EQ(edgeColour(), highlight);
+  // In the note view the arrow keys step through the notes.
+  key(Qt::Key_Right);
+  EXPECT_EQ(app.CurrentNoteIndex(), 1);
+  key(Qt::Key_U, Qt::AltModifier);
+  EXPECT_TRUE(combo.hasFocus());
+  EXPECT_NE(edgeColour(), highlight);
+  // In the list (Adam, Bea, Zoe) they choose a user, and the notes follow.
+  key(Qt::Key_Up);
+  EXPECT_EQ(combo.currentText(), QStringLiteral("Bea"));
+  EXPECT_EQ(app.GetCurrentFile(), w.world.noteFile("Bea"));
+  EXPECT_EQ(app.CurrentNoteIndex(), 0);
+  key(Qt::Key_Home);
+  EXPECT_EQ(combo.currentText(), QStringLiteral("Adam"));
+  EXPECT_EQ(app.NoteCount(), 3);
+  key(Qt::Key_Right);
+  EXPECT_EQ(app.CurrentNoteIndex(), 0) << "no note step while the list has the keys";
+  key(Qt::Key_Down);
+  EXPECT_EQ(combo.currentText(), QStringLiteral("Bea"));
+  EXPECT_EQ(app.NoteCount(), 2);
+  key(Qt::Key_End);
+  EXPECT_EQ(combo.currentText(), QStringLiteral("Zoe"));
+  EXPECT_EQ(app.CurrentNoteIndex(), 0);
+  EXPECT_EQ(app.NoteCount(), 4);
+
+  // Help > Keys and Mouse says how to reach it.
+  CKeysDlg dialog(w.frame.get(), true);
+  bool listed = false;
+  for (int i = 0; i < dialog.list()->topLevelItemCount(); ++i) {
+    listed = listed || dialog.list()->topLevelItem(i)->text(1).startsWith(QStringLiteral("Alt+U"));
+  }
+  EXPECT_TRUE(listed);
 }
 
 TEST(OpenedFileFrame, TheTitleNamesTheFileOrElseThePath) {

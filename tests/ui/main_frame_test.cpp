@@ -1,10 +1,12 @@
 // The main frame offscreen: keys, enabling, the status pane, the user bar and
 // the user switch, the drag minimum and the menu.
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QStatusTipEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
@@ -90,6 +92,83 @@ TEST(MainFrame, EnablingAndNotePaneFollowTheState) {
   EXPECT_EQ(w.frame->messagePane()->text(), QStringLiteral("Ready"));
 }
 
+TEST(MainFrame, APromptWrapsAtTheDefaultWidthAndTheNotePaneStaysWhole) {
+  FrameWorld w;
+  w.Start({{"Zoe", FrameWorld::Ids(12)}}, "Zoe");
+  ASSERT_TRUE(w.ok);
+  w.world.app.SelectNote(9);
+  w.frame->UpdateCommandStates();
+  w.frame->resize(CVobixViewerApp::kDefaultWidth, CVobixViewerApp::kDefaultHeight);
+  QTest::qWait(50);
+  QLabel* prompt = w.frame->messagePane();
+  QLabel* pane = w.frame->notePane();
+  const QString copy = QString::fromUtf8(FindCommand(ID_EDIT_COPY)->prompt);
+  ASSERT_GT(prompt->fontMetrics().horizontalAdvance(copy), prompt->width()) << "the prompt fits on one line here";
+  // The prompt as a menu item or a button sends it.
+  QStatusTipEvent tip(copy);
+  QApplication::sendEvent(w.frame.get(), &tip);
+  QTest::qWait(50);
+  const QStringList lines = prompt->text().split(QLatin1Char('\n'));
+  EXPECT_GE(lines.size(), 2);
+  EXPECT_EQ(lines.join(QLatin1Char(' ')), copy) << "every word is shown";
+  for (const QString& line : lines) {
+    EXPECT_LE(prompt->fontMetrics().horizontalAdvance(line), prompt->contentsRect().width()) << line.toStdString();
+  }
+  EXPECT_GE(prompt->height(), lines.size() * prompt->fontMetrics().lineSpacing());
+  // The note pane keeps its whole text, beside the prompt.
+  EXPECT_EQ(pane->text(), QStringLiteral(" Note 10 Of 12 "));
+  EXPECT_GE(pane->contentsRect().width(), pane->fontMetrics().horizontalAdvance(pane->text()));
+  EXPECT_LE(prompt->geometry().right(), pane->geometry().left());
+  // No prompt: "Ready" on one line again.
+  QStatusTipEvent none{QString()};
+  QApplication::sendEvent(w.frame.get(), &none);
+  EXPECT_EQ(prompt->text(), QStringLiteral("Ready"));
+  EXPECT_EQ(prompt->minimumHeight(), 0);
+}
+
+TEST(MainFrame, TheViewAndTheButtonsAreNamedForAScreenReader) {
+  FrameWorld w;
+  w.Start({{"Zoe", FrameWorld::Ids(12)}}, "Zoe");
+  ASSERT_TRUE(w.ok);
+  QAccessibleInterface* view = QAccessible::queryAccessibleInterface(w.frame->view());
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->text(QAccessible::Name), QStringLiteral("Note 1 Of 12"));
+  EXPECT_TRUE(view->text(QAccessible::Description).contains(QString::fromStdString(w.world.noteFile("Zoe"))))
+      << view->text(QAccessible::Description).toStdString();
+  // Each step renames it.
+  w.frame->OnCommand(ID_NOTES_LAST);
+  EXPECT_EQ(view->text(QAccessible::Name), QStringLiteral("Note 12 Of 12"));
+  w.frame->OnCommand(ID_NOTES_PREV);
+  EXPECT_EQ(view->text(QAccessible::Name), QStringLiteral("Note 11 Of 12"));
+  w.world.app.SelectNote(-1);
+  AppWorld::writeNotes(w.world.noteFile("Zoe"), {});
+  w.world.app.ReloadNotes();
+  w.frame->RepaintNow();
+  EXPECT_EQ(view->text(QAccessible::Name), QStringLiteral("Note 0 Of 0"));
+
+  // The buttons: the command's name, the key apart.
+  struct Case {
+    int id;
+    const char* name;
+    const char* key;
+  } const cases[] = {{ID_FILE_SAVEBITMAP, "Save As", "Ctrl+S"}, {ID_FILE_PRINT, "Print", "Ctrl+P"},
+                     {ID_EDIT_COPY, "Copy", "Ctrl+C"},          {ID_NOTES_FIRST, "First", "Home"},
+                     {ID_NOTES_NEXT, "Next", "Right"},          {ID_VIEW_OVERVIEW, "Overview", "G"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QWidget* button = w.frame->toolBar()->widgetForAction(w.frame->action(c.id));
+    ASSERT_NE(button, nullptr);
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(button);
+    ASSERT_NE(iface, nullptr);
+    EXPECT_EQ(iface->role(), QAccessible::Button);
+    EXPECT_EQ(iface->text(QAccessible::Name), QString::fromLatin1(c.name));
+    EXPECT_EQ(iface->text(QAccessible::Accelerator), QString::fromLatin1(c.key));
+    ASSERT_NE(iface->actionInterface(), nullptr);
+    EXPECT_EQ(iface->actionInterface()->keyBindingsForAction(QAccessibleActionInterface::pressAction()),
+              QStringList{QString::fromLatin1(c.key)});
+  }
+}
+
 TEST(MainFrame, NotePaneGrowsToShowItsWholeText) {
   FrameWorld w;
   w.Start({{"Zoe", FrameWorld::Ids(1)}}, "Zoe");
@@ -163,7 +242,7 @@ TEST(MainFrame, UserBarOnlyWithTwoOrMoreUsers) {
   EXPECT_TRUE(two.frame->dlgBar()->isVisible());
   const auto* label = two.frame->dlgBar()->findChild<QLabel*>(QStringLiteral("userLabel"));
   ASSERT_NE(label, nullptr);
-  EXPECT_EQ(label->text(), QStringLiteral("For User:"));
+  EXPECT_EQ(label->text(), QStringLiteral("For &User:"));
 }
 
 TEST(MainFrame, UserListSortsWithoutRegardToCase) {

@@ -109,6 +109,35 @@ TEST_F(ViewTest, BlankWithoutLocationOrCurrentNote) {
   EXPECT_FALSE(view.lastFit().has_value());
 }
 
+TEST_F(ViewTest, TheOpenHintWrapsWhereTheViewIsNarrow) {
+  // With no note on show, the hint: in a view narrower than its one line (a
+  // large desktop font at the default width), it wraps onto more lines, and
+  // no line runs into the edges.
+  world.app.SelectNote(-1);
+  CNoteView view(world.app, nullptr);
+  QFont large = view.font();
+  large.setPixelSize(20);
+  view.setFont(large);
+  const int width = 337;
+  ASSERT_GT(QFontMetrics(large).horizontalAdvance(QString::fromLatin1(kOpenHint)), width - 8);
+  const QImage img = Paint(view, width, 260);
+  const QRgb base = view.palette().color(QPalette::Base).rgb();
+  int bands = 0;
+  bool inked = false;
+  for (int y = 0; y < img.height(); ++y) {
+    bool row = false;
+    for (int x = 0; x < img.width(); ++x) {
+      if (img.pixel(x, y) == base) continue;
+      row = true;
+      ASSERT_GE(x, 2) << "ink at the left edge, row " << y;
+      ASSERT_LT(x, img.width() - 2) << "ink at the right edge, row " << y;
+    }
+    if (row && !inked) ++bands;
+    inked = row;
+  }
+  EXPECT_GE(bands, 2) << "the hint is on one line";
+}
+
 TEST(NoteView, ErasesWhatTheNextNoteDoesNotCover) {
   // Note 1's bitmap covers the drawing area, so the view leaves it out of
   // the erase; note 2's small bitmap does not, so nothing of note 1 may stay.

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyleFactory>
+#include <QAccessible>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -369,6 +370,47 @@ TEST_F(OverviewTest, ReloadKeepsTheMarkOnItsRecordAndTheScrollPosition) {
   EXPECT_EQ(app().CurrentNoteIndex(), 0);
   EXPECT_EQ(scroll(), 0);  // the five notes fit
   EXPECT_EQ(Pane(), QStringLiteral(" Note 1 Of 5 "));
+}
+
+TEST_F(OverviewTest, AScreenReaderSeesAListOfTheNotesWithTheMarkSelected) {
+  Start(PictureNotes(12), 900, 500);
+  QAccessibleInterface* list = QAccessible::queryAccessibleInterface(&overview());
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->role(), QAccessible::List);
+  ASSERT_EQ(list->childCount(), 12);
+  for (int i = 0; i < 12; ++i) {
+    QAccessibleInterface* cell = list->child(i);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->role(), QAccessible::ListItem);
+    EXPECT_EQ(cell->text(QAccessible::Name), QStringLiteral("Note %1").arg(i + 1));
+    EXPECT_EQ(list->indexOfChild(cell), i);
+    EXPECT_EQ(cell->parent(), list);
+  }
+  const auto marked = [list] {
+    std::vector<int> selected;
+    for (int i = 0; i < list->childCount(); ++i) {
+      const QAccessible::State state = list->child(i)->state();
+      if (state.selected) {
+        selected.push_back(i);
+        EXPECT_TRUE(state.focused) << i;
+      } else {
+        EXPECT_FALSE(state.focused) << i;
+      }
+    }
+    return selected;
+  };
+  EXPECT_EQ(marked(), std::vector<int>{0});
+  Key(Qt::Key_Right);
+  Key(Qt::Key_Right);
+  EXPECT_EQ(marked(), std::vector<int>{2});
+  // The cell the mouse finds is the note's.
+  const QRect cell = list->child(2)->rect();
+  EXPECT_EQ(list->childAt(cell.center().x(), cell.center().y()), list->child(2));
+  // Fewer notes after a user switch: the list follows.
+  QComboBox& combo = *frame().userCombo();
+  combo.setCurrentIndex(combo.findText(QStringLiteral("Adam")));
+  EXPECT_EQ(list->childCount(), 3);
+  EXPECT_EQ(list->child(3), nullptr);
 }
 
 TEST_F(OverviewTest, AUserSwitchShowsTheNewUsersNotes) {

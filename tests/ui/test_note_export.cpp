@@ -149,6 +149,33 @@ TEST_F(SaveAsTest, ExtensionDecidesWhetherTheFileIsWritten) {
   EXPECT_TRUE(fs::exists(dir.path() / "my.notes" / "plain.bmp"));
 }
 
+TEST_F(SaveAsTest, AFileThatCannotBeMadeSaysWhereAndWhy) {
+  // The message's own text stays; the path and the system's reason follow on
+  // a line of their own. (A missing folder and a file in place of a folder
+  // fail for root as well.)
+  std::ofstream(dir.path() / "a file").flush();
+  fs::create_directory(dir.path() / "a folder.png");
+  struct Case {
+    fs::path typed;
+    const char* message;
+    const char* reason;
+  } const cases[] = {
+      {dir.path() / "gone" / "note.png", "Failed to create file for png write", "No such file or directory"},
+      {dir.path() / "gone" / "note.bmp", "Failed to create file for bmp write", "No such file or directory"},
+      {dir.path() / "a file" / "note.png", "Failed to create file for png write", "Not a directory"},
+      {dir.path() / "a file" / "note.bmp", "Failed to create file for bmp write", "Not a directory"},
+      {dir.path() / "a folder.png", "Failed to create file for png write", "Is a directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    messages.clear();
+    dialog.answer = c.typed.string();
+    SaveCurrentNoteBitmap(NoteAt(*database, kNoteDepth8), kNoteDepth8, dialog, messages);
+    EXPECT_EQ(messages.messages(),
+              std::vector<std::string>{std::string(c.message) + "\n\"" + c.typed.string() + "\": " + c.reason});
+  }
+}
+
 TEST_F(SaveAsTest, ReplacesALongerFileWithExactlyBfSizeBytes) {
   struct Case {
     int note;

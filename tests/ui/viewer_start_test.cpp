@@ -174,4 +174,43 @@ TEST_F(ViewerStart, UnreachableDisplayIsOneLineAndStatusOne) {
   EXPECT_NE(none.err.find("no display to show the window on"), std::string::npos) << none.err;
 }
 
+// Whether Qt's Wayland platform plugin is installed where Debian puts it.
+bool WaylandPluginInstalled() {
+  std::error_code ec;
+  for (const auto& arch : fs::directory_iterator("/usr/lib", ec)) {
+    const fs::path platforms = arch.path() / "qt6/plugins/platforms";
+    if (!fs::is_directory(platforms, ec)) continue;
+    for (const auto& plugin : fs::directory_iterator(platforms, ec)) {
+      if (plugin.path().filename().string().starts_with("libqwayland")) return true;
+    }
+  }
+  return false;
+}
+
+TEST_F(ViewerStart, AMissingWaylandPluginIsNamedWithWhatToInstall) {
+  if (WaylandPluginInstalled()) GTEST_SKIP() << "Qt's Wayland plugin is installed here";
+  // The compositor may well be there: what is missing is the plugin.
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> env;
+    std::string display;
+  };
+  const Case cases[] = {
+      {{Note()}, {"WAYLAND_DISPLAY=wayland-5"}, "wayland-5"},
+      {{Note()}, {"QT_QPA_PLATFORM=wayland", "WAYLAND_DISPLAY=wayland-6"}, "wayland-6"},
+      {{"-platform", "wayland", Note()}, {}, "wayland-0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args) + " " + ::testing::PrintToString(c.env));
+    const Outcome o = Run(c.args, c.env);
+    ASSERT_TRUE(o.exited);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err,
+              "vobix-viewer: Qt's Wayland platform plugin (\"wayland\") is not installed, so the window cannot be "
+              "shown on the Wayland display \"" + c.display +
+                  "\"; install the qt6-wayland package, or run the viewer on an X display (DISPLAY)\n");
+    EXPECT_EQ(o.out, "");
+  }
+}
+
 }  // namespace

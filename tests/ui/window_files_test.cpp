@@ -292,11 +292,14 @@ TEST_F(ExportAll, TheClosingMessageGivesTheFirstFailureAndItsReason) {
   EXPECT_EQ(outcome.tally.failed, 2u);
   EXPECT_EQ(ExportAllSummary(outcome), "Export finished: 22 files written, 2 failed, 1 note without a bitmap\n" +
                                            (folder / "Vobix!_3.bmp").string() + ": Is a directory");
-  // A folder that cannot be made: nothing written, and why.
+  // A folder that cannot be made: nothing written, the folder counted as a
+  // failure and named, and why.
   std::ofstream(dir() / "a file").flush();
   const std::string blocked = (dir() / "a file/sub").string();
   const ExportAllOutcome none = w.frame->ExportAllNotes(ExportAllChoice{blocked, ExportFormat::kPng, 1});
-  EXPECT_EQ(ExportAllSummary(none), "Export failed: 0 files written, 0 failed\n" + blocked + ": Not a directory");
+  EXPECT_TRUE(none.tally.folderFailed);
+  EXPECT_EQ(ExportAllSummary(none),
+            "Export failed: 0 files written, 1 failed\nFolder \"" + blocked + "\": Not a directory");
 }
 
 TEST_F(ExportAll, ThePdfIsVobixExportsByteForByteOnEitherPaper) {
