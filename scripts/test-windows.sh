@@ -6,7 +6,9 @@
 # note files and compares: the same --json output (line ends aside), the
 # same exit statuses and, byte for byte, the same .bmp and PNG files
 # (tests/windows/compare_exports.sh); last it installs the viewer with its
-# installer, starts it and uninstalls it (tests/windows/install_test.sh). scripts/test.sh stays the Linux suite.
+# installer, starts it and uninstalls it (tests/windows/install_test.sh), and
+# makes the Windows window's picture for the documents and checks that it
+# shows its note (tests/docs/screenshots_test.sh). scripts/test.sh stays the Linux suite.
 # Exits non-zero when a build step, a test or a comparison fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -64,3 +66,6 @@ mkdir -p "$build/install-test"
 "$host/tools/make_sample/vobix-make-sample" "$build/install-test/VobixNotes.dat"
 version=$(sed -n 's/^project(VobixViewer VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 tests/windows/install_test.sh "$build/dist/vobix-viewer-$version-setup.exe" "$build/install-test/VobixNotes.dat"
+
+echo "== the Windows window's picture for the documents"
+VOBIX_WINDOWS_BUILD_DIR=$build tests/docs/screenshots_test.sh windows "$host"

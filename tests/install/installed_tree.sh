@@ -27,7 +27,7 @@ done
 [ -f "$prefix/$home_dir/InstAide.dll" ] || fail "missing $home_dir/InstAide.dll"
 if readelf -S "$prefix/$home_dir/InstAide.dll" | grep -q '\.debug_info'; then fail "InstAide.dll keeps its debug information"; fi
 [ -f "$prefix/share/applications/vobix-viewer.desktop" ] || fail "missing the desktop entry"
-for doc in README.md copyright changelog.gz; do
+for doc in README.md copyright changelog.gz docs/user-guide.md docs/setup.md docs/vobix-export.md; do
   [ -f "$prefix/share/doc/vobix-viewer/$doc" ] || fail "missing share/doc/vobix-viewer/$doc"
 done
 ls "$prefix"/share/metainfo/*.metainfo.xml >/dev/null 2>&1 || fail "missing the AppStream description"

@@ -15,7 +15,7 @@ namespace vobix {
 
 class CVobixDatabase;
 
-// Exit statuses, as --help and the README list them.
+// Exit statuses, as --help and the manual page list them.
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitWriteFailed = 1;   // a file or the output folder could not be written
 inline constexpr int kExitCannotOpen = 2;    // the note file could not be opened
