@@ -48,6 +48,6 @@ rm -f "$dist/$zip"
 # The installer (NSIS, package/windows/vobix-viewer.nsi).
 setup="vobix-viewer-$version-setup.exe"
 makensis -V2 -WX -DVERSION="$version" -DDIST="$PWD/$dist" -DOUTFILE="$PWD/$dist/$setup" \
-  -DICON="$PWD/$build/win32ui/resources/vobix_viewer.ico" -DREADME="$PWD/README.md" \
+  -DICON="$PWD/$build/win32ui/resources/vobix_viewer.ico" -DREADME="$PWD/README.md" -DDOCS="$PWD/docs" \
   package/windows/vobix-viewer.nsi
 echo "build-windows: ${programs[*]}, $zip and $setup in $dist/ (vobix-viewer.exe: $size bytes)"

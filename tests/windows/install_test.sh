@@ -31,7 +31,8 @@ viewer='C:\Program Files\Tarnwick\Vobix! Viewer\vobix-viewer.exe'
 settings='HKCU\Software\HKEY_LOCAL_MACHINE\SOFTWARE\Tarnwick\Vobix! Viewer\Vobix! Viewer'
 
 wine "$setup" /S
-for file in vobix-viewer.exe vobix-export.exe InstAide.dll Uninstall.exe; do
+for file in vobix-viewer.exe vobix-export.exe InstAide.dll Uninstall.exe README.txt docs/user-guide.md \
+            docs/setup.md docs/vobix-export.md docs/images/window.png; do
   [ -f "$home/$file" ] || fail "$file was not installed"
 done
 [ -f "$menu/Vobix! Viewer.lnk" ] || fail "no Start-menu entry"
@@ -57,6 +58,7 @@ wine "$home/Uninstall.exe" /S
 # The uninstaller runs on from a copy of itself and returns at once.
 wait_for test ! -e "$home/vobix-viewer.exe" || fail "the uninstaller left the viewer"
 wait_for test ! -e "$menu" || fail "the uninstaller left the Start-menu entry"
+wait_for test ! -e "$home/docs" || fail "the uninstaller left the documents"
 if wine reg query 'HKLM\SOFTWARE\Tarnwick\Vobix! Viewer' /v VobixViewerHomePath > /dev/null 2>&1; then
   fail "the uninstaller left the viewer's home in the registry"
 fi
