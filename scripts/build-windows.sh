@@ -50,6 +50,6 @@ rm -f "$dist/$zip"
 sed 's/\r*$/\r/' package/windows/README.txt > "$dist/README.txt"
 setup="vobix-viewer-$version-setup.exe"
 makensis -V2 -WX -DVERSION="$version" -DDIST="$PWD/$dist" -DOUTFILE="$PWD/$dist/$setup" \
-  -DICON="$PWD/$build/win32ui/resources/vobix_viewer.ico" -DREADME="$PWD/$dist/README.txt" \
+  -DICON="$PWD/$build/win32ui/resources/vobix_viewer.ico" -DREADME="$PWD/$dist/README.txt" -DDOCS="$PWD/docs" \
   package/windows/vobix-viewer.nsi
 echo "build-windows: ${programs[*]}, $zip and $setup in $dist/ (vobix-viewer.exe: $size bytes)"

@@ -71,8 +71,6 @@ notes=$demo/HotSync/Zoe/Vobix/VobixNotes.dat
 for scale in 1 2 3 4 5 6; do
   "$export_tool" --quiet --format png --scale "$scale" "$notes" "$work/ref$scale" > /dev/null
 done
-# The pictures of note $1 at every scale.
-references() { for scale in 1 2 3 4 5 6; do echo "$work/ref$scale/Vobix!_$1.png"; done; }
 
 # A virtual X screen of this run's own, but for Windows pictures in a Wine
 # prefix the caller keeps (scripts/test-windows.sh): its Wine desktop lives on
@@ -89,11 +87,11 @@ fi
 for _ in $(seq 100); do xdotool getdisplaygeometry > /dev/null 2>&1 && break; sleep 0.1; done
 xdotool getdisplaygeometry > /dev/null
 
-# Waits (up to a minute) for a visible window whose name matches $1 and
-# prints its id.
+# Waits (up to $2 seconds, a minute by default) for a visible window whose
+# name matches $1 and prints its id.
 wait_window() {
-  local id=""
-  for _ in $(seq 300); do
+  local id="" tries=$(( ${2:-60} * 5 ))
+  for _ in $(seq "$tries"); do
     id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | tail -1 || true)
     [ -n "$id" ] && { echo "$id"; return 0; }
     sleep 0.2
@@ -102,19 +100,27 @@ wait_window() {
   return 1
 }
 
-# Takes window $1 into $2 once it shows note $3 (up to a minute).
+# Takes window $1 into $2 once it shows note $3 drawn at one of the scales
+# $4 ("1", "2 3 4 5 6"). The keys $5 (none when empty) bring the note up;
+# they are sent again every ten seconds, should a busy machine have lost
+# them, for up to a minute and a half.
 take_note() {
-  local id=$1 file=$2 note=$3 shot=$work/shot.png
-  local refs
-  mapfile -t refs < <(references "$note")
-  for _ in $(seq 120); do
-    if import -window "$id" "$shot" 2> /dev/null; then
-      if python3 tests/docs/find_note.py "$shot" "${refs[@]}" > /dev/null 2>&1; then
-        save "$shot" "$file"
-        return 0
-      fi
+  local id=$1 file=$2 note=$3 scales=$4 keys=$5 shot=$work/shot.png
+  local refs=() scale tries=0
+  for scale in $scales; do refs+=("$work/ref$scale/Vobix!_$note.png"); done
+  while [ "$tries" -lt 180 ]; do
+    if [ -n "$keys" ] && [ $((tries % 20)) -eq 0 ]; then
+      xdotool windowfocus --sync "$id" 2> /dev/null || true
+      # shellcheck disable=SC2086
+      xdotool key --delay 100 $keys
     fi
+    tries=$((tries + 1))
     sleep 0.5
+    import -window "$id" "$shot" 2> /dev/null || continue
+    if python3 tests/docs/find_note.py "$shot" "${refs[@]}" > /dev/null 2>&1; then
+      save "$shot" "$file"
+      return 0
+    fi
   done
   echo "screenshots: the window never showed note $note for $(basename "$file")" >&2
   return 1
@@ -138,24 +144,29 @@ if want linux; then
   viewer_pid=$!
   pids+=("$viewer_pid")
   id=$(wait_window '^Vobix! Viewer')
-  # The first note, then the third, the boat, for the window's picture.
-  take_note "$id" "$work/first.png" 1
-  xdotool windowfocus --sync "$id" 2> /dev/null || true
-  xdotool key --window "$id" Right Right
-  take_note "$id" "$out/window.png" 3
-
-  xdotool key --window "$id" Home g
-  take_note "$id" "$out/overview.png" 1
+  # The note view on the third note, the boat; then the overview (at scale
+  # 1, which the note view at this size never takes) from the first note;
+  # then the Export All Notes dialog from the File menu.
+  take_note "$id" "$work/first.png" 1 "2 3 4 5 6" ""
+  take_note "$id" "$out/window.png" 3 "2 3 4 5 6" "Home Right Right"
+  take_note "$id" "$out/overview.png" 1 "1" "Home g"
   xdotool key --window "$id" g
-
-  xdotool key --window "$id" alt+f
-  sleep 0.5
-  xdotool key e
-  wait_window '^Export All Notes$' > /dev/null
-  # Laid out and painted by now; the id is looked up again, as the first
-  # one seen may be gone.
-  sleep 1
-  dialog=$(wait_window '^Export All Notes$')
+  dialog=""
+  for _ in 1 2 3 4 5; do
+    xdotool windowfocus --sync "$id" 2> /dev/null || true
+    xdotool key alt+f
+    sleep 1
+    xdotool key e
+    if wait_window '^Export All Notes$' 15 > /dev/null 2>&1; then
+      # Laid out and painted by now; the id is looked up again, as the
+      # first one seen may be gone.
+      sleep 1
+      dialog=$(wait_window '^Export All Notes$')
+      break
+    fi
+    xdotool key Escape Escape
+  done
+  [ -n "$dialog" ] || { echo "screenshots: the Export All Notes dialog never came up" >&2; exit 1; }
   import -window "$dialog" "$work/dialog.png"
   save "$work/dialog.png" "$out/export-all.png"
   kill "$viewer_pid" 2> /dev/null || true
@@ -193,10 +204,8 @@ if want windows; then
   # On a screen without a window manager the window has no frame, as on
   # Linux; the picture is its client area with menus and bars.
   id=$(wait_window '^Vobix! Viewer')
-  take_note "$id" "$work/first.png" 1
-  xdotool windowfocus --sync "$id" 2> /dev/null || true
-  xdotool key Right Right
-  take_note "$id" "$out/windows-window.png" 3
+  take_note "$id" "$work/first.png" 1 "2 3 4 5 6" ""
+  take_note "$id" "$out/windows-window.png" 3 "2 3 4 5 6" "Home Right Right"
   kill "$wine_pid" 2> /dev/null || true
   echo "screenshots: windows-window.png in $out"
 fi

@@ -2,11 +2,12 @@
 ;   makensis -DVERSION=1.1 -DDIST=build-windows/dist -DOUTFILE=... vobix-viewer.nsi
 ; A 64-bit installer (Debian's Wine runs 64-bit programs only, and NSIS
 ; makes 32-bit ones unless told) that puts the viewer, vobix-export.exe and
-; the install-aide stand-in InstAide.dll into Program Files, names that
-; folder as the viewer's home in the registry, adds a Start-menu entry and
-; an uninstaller, and works silently with /S. The uninstaller closes a
-; viewer that is still open (after asking, unless silent) before it removes
-; the files, so that nothing of the viewer is left behind.
+; the install-aide stand-in InstAide.dll, with the Windows README and the
+; user's documents, into Program Files, names that folder as the viewer's
+; home in the registry, adds a Start-menu entry and an uninstaller, and
+; works silently with /S. The uninstaller closes a viewer that is still open
+; (after asking, unless silent) before it removes the files, so that
+; nothing of the viewer is left behind.
 
 !include WinMessages.nsh
 
@@ -56,6 +57,14 @@ Section "Vobix! Viewer"
   File "${DIST}/vobix-export.exe"
   File "${DIST}/InstAide.dll"
   File "/oname=README.txt" "${README}"
+  ; The user's documents, in the folder the README names.
+  SetOutPath "$INSTDIR\docs"
+  File "${DOCS}/user-guide.md"
+  File "${DOCS}/setup.md"
+  File "${DOCS}/vobix-export.md"
+  SetOutPath "$INSTDIR\docs\images"
+  File "${DOCS}/images/*.png"
+  SetOutPath "$INSTDIR"
   WriteUninstaller "$INSTDIR\Uninstall.exe"
 
   ; The viewer's home: the folder of InstAide.dll, with its trailing separator.
@@ -149,6 +158,10 @@ Section "Uninstall"
   Delete "$INSTDIR\vobix-export.exe"
   Delete "$INSTDIR\InstAide.dll"
   Delete "$INSTDIR\README.txt"
+  Delete "$INSTDIR\docs\images\*.png"
+  RMDir "$INSTDIR\docs\images"
+  Delete "$INSTDIR\docs\*.md"
+  RMDir "$INSTDIR\docs"
   Delete "$INSTDIR\Uninstall.exe"
   RMDir "$INSTDIR"
   RMDir "$INSTDIR\.."

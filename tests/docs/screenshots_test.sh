@@ -25,14 +25,16 @@ done
 
 status=0
 fail() { echo "$*" >&2; status=1; }
-# picture  the note it shows (0: a dialog, no note)
+# picture, the note it shows (0: a dialog, no note), the scales it may take
+# (the overview draws its notes at scale 1; the note view at the pictures'
+# window size, larger)
 case $systems in
-  linux) pictures=("window.png 3" "overview.png 1" "export-all.png 0") ;;
-  windows) pictures=("windows-window.png 3") ;;
+  linux) pictures=("window.png 3 2-6" "overview.png 1 1-1" "export-all.png 0 -") ;;
+  windows) pictures=("windows-window.png 3 2-6") ;;
   *) echo "usage: $0 linux|windows BUILD_DIR" >&2; exit 2 ;;
 esac
 for entry in "${pictures[@]}"; do
-  read -r name note <<<"$entry"
+  read -r name note scales <<<"$entry"
   file=$work/pictures/$name
   if [ ! -f "$file" ]; then fail "$name was not made"; continue; fi
   [ "$(identify -format %m "$file")" = PNG ] || fail "$name is not a PNG file"
@@ -43,8 +45,8 @@ for entry in "${pictures[@]}"; do
     fail "$name is $width x $height pixels in $colours colours: no window"
   [ "$note" -eq 0 ] && continue
   refs=()
-  for scale in 1 2 3 4 5 6; do refs+=("$work/ref$scale/Vobix!_$note.png"); done
+  for scale in $(seq "${scales%-*}" "${scales#*-}"); do refs+=("$work/ref$scale/Vobix!_$note.png"); done
   python3 tests/docs/find_note.py "$file" "${refs[@]}" || fail "$name does not show note $note"
 done
-[ "$status" -eq 0 ] && echo "screenshots of $systems: ${pictures[*]}"
+[ "$status" -eq 0 ] && echo "screenshots of $systems: every picture made, each note on show"
 exit "$status"

@@ -58,7 +58,8 @@ users_file_unix=$(winepath -u "$users_file" 2>/dev/null)
 rm -f "$users_file_unix"
 
 wine "$setup" /S
-for file in vobix-viewer.exe vobix-export.exe InstAide.dll Uninstall.exe README.txt; do
+for file in vobix-viewer.exe vobix-export.exe InstAide.dll Uninstall.exe README.txt docs/user-guide.md \
+            docs/setup.md docs/vobix-export.md docs/images/window.png; do
   [ -f "$home/$file" ] || fail "$file was not installed"
 done
 # The README is a Windows text: every line ends in CR LF, and it speaks of
@@ -182,6 +183,7 @@ wait "$viewer_pid" || true
 wait_for test ! -e "$home/vobix-viewer.exe" || fail "the uninstaller left the viewer"
 wait_for test ! -e "$home" || fail "the uninstaller left the viewer's folder: $(ls -A "$home")"
 wait_for test ! -e "$menu" || fail "the uninstaller left the Start-menu entry"
+wait_for test ! -e "$home/docs" || fail "the uninstaller left the documents"
 if wine reg query 'HKLM\SOFTWARE\Tarnwick\Vobix! Viewer' /v VobixViewerHomePath > /dev/null 2>&1; then
   fail "the uninstaller left the viewer's home in the registry"
 fi
