@@ -49,9 +49,9 @@ constexpr std::string_view kHklm = "HKEY_LOCAL_MACHINE\\";
 
 std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
 
-std::string KindText(const FileProbe& probe) {
+std::string KindText(const FileProbe& probe, bool windows = false) {
   switch (probe.kind) {
-    case FileKind::kMissing: return "does not exist";
+    case FileKind::kMissing: return windows ? "not found" : "does not exist";
     case FileKind::kRegular: return "exists and opens";
     case FileKind::kNotRegular: return "exists but is not a regular file (a folder, FIFO or device)";
     case FileKind::kUnreadable: return "exists but cannot be opened for reading";
@@ -258,7 +258,7 @@ void DescribeUsersFile(const std::string& path, Report& r) {
 // A note file as the viewer would load it.
 bool DescribeNoteFile(const std::string& path, Report& r, const std::string& indent) {
   const FileProbe probe = ProbeFile(path);
-  r.Line(indent + "note file " + path + ": " + KindText(probe));
+  r.Line(indent + "note file " + path + ": " + KindText(probe, r.windows()));
   if (!path.empty() && !IsAbsolutePath(path)) r.Hint(Quoted(path) + " is a relative path; use a full path.");
   if (probe.kind == FileKind::kNotRegular) r.Hint(path + " must be a regular file.");
   if (probe.kind != FileKind::kRegular) return false;

@@ -3,7 +3,7 @@
 // It lists the handheld users from a users file, the first of these that
 // opens as a regular file (platform/files.h):
 //   1. the file named by the environment variable VOBIX_INSTAIDE_USERS, when
-//      that is set and not empty (then nothing else is looked at);
+//      that is set and not empty (then no other users file is looked at);
 //   2. $XDG_CONFIG_HOME/Tarnwick/InstAide.users (~/.config when unset; on
 //      Windows %APPDATA%\Tarnwick\InstAide.users), which the user can edit
 //      without administrator rights;

@@ -102,21 +102,28 @@ TEST(CheckSetup, ExitStatusAndHintsForCommonSetups) {
 // things, never of a settings file, the manual page or $XDG_CONFIG_HOME.
 TEST(CheckSetup, OnWindowsNamesTheRegistryKeysAndNoLinuxWays) {
   for (const bool usersFile : {false, true}) {
-    SCOPED_TRACE(usersFile ? "with a users file" : "without one");
+    SCOPED_TRACE(usersFile ? "with a users file" : "without one, and without VobixFile");
     AppWorld w;
-    if (usersFile) w.writeUsers({{"Zoe", true}});
+    // Ann has no note file: said as Windows says it.
+    if (usersFile) w.writeUsers({{"Zoe", true}, {"Ann", false}});
     AppWorld::writeNotes(w.noteFile("Zoe"), {1});
-    w.writeRegistry({w.noteFile("Zoe"), w.home(), AppWorld::kDir, std::nullopt});
+    w.writeRegistry({w.noteFile("Zoe"), w.home(), AppWorld::kDir,
+                     usersFile ? std::optional<std::string>(AppWorld::kFile) : std::nullopt});
     const std::vector<std::string> none;
     std::string report;
     CheckSetup(SetupCheckPlatform{w.registry, none, false, w.loader, SetupCheckSystem::kWindowsRegistry}, &report);
-    for (const char* text : {"Registry: HKEY_LOCAL_MACHINE, each value looked for in the 64-bit view",
-                             "key HKEY_LOCAL_MACHINE\\SOFTWARE\\Tarnwick\\Vobix!: found",
-                             "LastSyncPath: \"", "(HKEY_LOCAL_MACHINE\\SOFTWARE\\Tarnwick\\Vobix!)",
-                             "VobixFile: missing (not in HKEY_LOCAL_MACHINE\\SOFTWARE\\Tarnwick\\Vobix! in either view)",
-                             "run a HotSync, or add the string value with regedit"}) {
-      EXPECT_NE(report.find(text), std::string::npos) << text << "\n" << report;
+    std::vector<std::string> says = {"Registry: HKEY_LOCAL_MACHINE, each value looked for in the 64-bit view",
+                                     "key HKEY_LOCAL_MACHINE\\SOFTWARE\\Tarnwick\\Vobix!: found",
+                                     "LastSyncPath: \"", "(HKEY_LOCAL_MACHINE\\SOFTWARE\\Tarnwick\\Vobix!)"};
+    if (usersFile) {
+      says.insert(says.end(), {"Source of users: the users file", "/Ann/Vobix/VobixDB.pdb: not found",
+                               "Result: the viewer shows notes"});
+    } else {
+      says.insert(says.end(),
+                  {"VobixFile: missing (not in HKEY_LOCAL_MACHINE\\SOFTWARE\\Tarnwick\\Vobix! in either view)",
+                   "run a HotSync, or add the string value with regedit"});
     }
+    for (const std::string& text : says) EXPECT_NE(report.find(text), std::string::npos) << text << "\n" << report;
     for (const char* text : {"settings file", "man vobix-viewer", "XDG_CONFIG_HOME", "does not exist", "iconv"}) {
       EXPECT_EQ(report.find(text), std::string::npos) << text << "\n" << report;
     }

@@ -407,6 +407,54 @@ TEST(InstAide, LoadsFromADriveLetterHomePathWithEitherSeparator) {
   EXPECT_EQ(std::string(folder.data()), "C:/Palm/Adam");
 }
 
+// Without a users file the library finds the users in the HotSync folder of
+// a drive-letter LastSyncPath, its parts compared as Windows compares names,
+// and gives the folders' names (outside ASCII too) in UTF-8.
+TEST(InstAide, FindsTheUsersInTheHotSyncFolderOfADriveLetterPath) {
+  TempFolder dir;
+  const std::string home = dir / "home";
+  const std::string sync = dir / "HotSync";
+  for (const std::string& folder : {home, sync}) ASSERT_NE(::CreateDirectoryW(Widen(folder).c_str(), nullptr), 0);
+  const std::string dll = JoinPath(home, "InstAide.dll");
+  ASSERT_NE(::CopyFileW(Widen(VOBIX_TEST_INSTAIDE).c_str(), Widen(dll).c_str(), FALSE), 0);
+  for (const char* user : {"Zo\xC3\xAB", "adam", "NoNotes"}) {
+    const std::string folder = JoinPath(sync, user);
+    ASSERT_NE(::CreateDirectoryW(Widen(folder).c_str(), nullptr), 0);
+    ASSERT_NE(::CreateDirectoryW(Widen(JoinPath(folder, "Vobix")).c_str(), nullptr), 0);
+    if (std::string(user) != "NoNotes") {
+      ASSERT_TRUE(w::WriteFile(JoinPath(folder, "Vobix\\VobixDB.pdb"), w::ToBytes(Notes(1))));
+    }
+  }
+  ::SetEnvironmentVariableW(L"VOBIX_INSTAIDE_USERS", nullptr);
+  ::SetEnvironmentVariableW(L"APPDATA", Widen(dir / "no settings").c_str());
+
+  const auto loader = MakeSystemLibraryLoader();
+  LoadedLibrary* library = loader->LoadLibrary(dll);
+  ASSERT_NE(library, nullptr);
+  const auto count = reinterpret_cast<PltGetUserCountFn>(library->GetProcAddress("PltGetUserCount"));
+  const auto user = reinterpret_cast<PltGetUserFn>(library->GetProcAddress("PltGetUser"));
+  const auto directory =
+      reinterpret_cast<PltGetUserDirectoryFn>(library->GetProcAddress("PltGetUserDirectory"));
+  const auto setLocation =
+      reinterpret_cast<InstAideSetSyncLocationFn>(library->GetProcAddress("InstAideSetSyncLocation"));
+  ASSERT_TRUE(count && user && directory && setLocation);
+  // Spelled in other letter case, with forward separators in part.
+  std::string last = JoinPath(sync, "ADAM/vobix/VOBIXDB.PDB");
+  setLocation(last.c_str(), "Vobix", "VobixDB.pdb");
+  ASSERT_EQ(count(), 2);
+  const std::vector<std::string> expected = {"adam", "Zo\xC3\xAB"};
+  for (int i = 0; i < 2; ++i) {
+    std::array<char, 256> name{};
+    std::uint32_t size = name.size();
+    ASSERT_EQ(user(i, name.data(), &size), 0);
+    EXPECT_EQ(std::string(name.data()), expected[static_cast<std::size_t>(i)]);
+    std::array<char, 256> folder{};
+    size = folder.size();
+    ASSERT_EQ(directory(name.data(), folder.data(), &size), 0);
+    EXPECT_EQ(std::string(folder.data()), JoinPath(sync, expected[static_cast<std::size_t>(i)]));
+  }
+}
+
 TEST(Settings, LiveBelowTheCurrentUsersSoftwareKeyAsTheFrameworkLaysThemOut) {
   const std::string key = "Software\\HKEY_LOCAL_MACHINE\\SOFTWARE\\Tarnwick\\Vobix! Viewer";
   EXPECT_EQ(RegistryProfileStore::kProfileKey, key);
