@@ -268,11 +268,16 @@ TEST(BusyNoteFile, RewrittenWhileHeldTheSameNoteIsOnShowOnceItIsLetGo) {
     bool paneSaidBusy = false;
     {
       Other holder("hold", file, c.holdMs, rewritten);
-      // While it is held: the notes on show stay, and so does the note.
+      // While it is held: the notes on show stay, and so does the note. (It
+      // is let go a moment before its program ends: the last 500 ms of the
+      // hold are not looked at.)
+      const ULONGLONG surelyHeldUntil = ::GetTickCount64() + static_cast<ULONGLONG>(c.holdMs) - 500;
       v.IdleUntil(60000, [&] {
-        paneSaidBusy = paneSaidBusy || PaneSaysBusy(v.Pane());
-        EXPECT_EQ(v.app.NoteCount(), 5);
-        EXPECT_EQ(v.app.CurrentNoteIndex(), 2);
+        if (::GetTickCount64() < surelyHeldUntil) {
+          paneSaidBusy = paneSaidBusy || PaneSaysBusy(v.Pane());
+          EXPECT_EQ(v.app.NoteCount(), 5);
+          EXPECT_EQ(v.app.CurrentNoteIndex(), 2);
+        }
         return !holder.Running();
       });
       EXPECT_EQ(holder.Wait(), 0);
