@@ -189,8 +189,12 @@ bool CommandEnabled(const CommandRow& command, const CVobixViewerApp& app) {
 }
 
 std::string NotePaneText(const CVobixViewerApp& app) {
-  if (app.NoteCount() == 0) return "  Note 0 Of 0  ";
-  return " Note " + std::to_string(app.CurrentNoteIndex() + 1) + " Of " + std::to_string(app.NoteCount()) + " ";
+  std::string text = app.NoteCount() == 0
+                         ? "  Note 0 Of 0  "
+                         : " Note " + std::to_string(app.CurrentNoteIndex() + 1) + " Of " +
+                               std::to_string(app.NoteCount()) + " ";
+  if (app.IsNoteFileBusy()) text += std::string(kNoteFileBusy) + " ";
+  return text;
 }
 
 std::string MenuItemText(const CommandRow& command) {

@@ -93,8 +93,11 @@ struct KeysLine {
 // Whether the command is enabled by its rule in the application's state.
 [[nodiscard]] bool CommandEnabled(const CommandRow& command, const CVobixViewerApp& app);
 
-// The note pane's text: " Note 3 Of 12 ", or "  Note 0 Of 0  " without notes.
+// The note pane's text: " Note 3 Of 12 ", or "  Note 0 Of 0  " without notes;
+// while a change to the note file waits long for another program to let the
+// file go, kNoteFileBusy follows (" Note 3 Of 12 - note file busy (HotSync), waiting ").
 [[nodiscard]] std::string NotePaneText(const CVobixViewerApp& app);
+inline constexpr char kNoteFileBusy[] = "- note file busy (HotSync), waiting";
 
 // Texts of the frame.
 inline constexpr char kAppTitle[] = "Vobix! Viewer";

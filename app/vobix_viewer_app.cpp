@@ -1,5 +1,6 @@
 #include "app/vobix_viewer_app.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
@@ -250,12 +251,16 @@ bool CVobixViewerApp::SelectNoteByRecordId(std::int32_t recordId) {
 
 void CVobixViewerApp::ReloadNotes() {
   const LoadResult loaded = LoadCurrentFile();
-  // No note file known: no path to name, nothing to say.
-  if (!m_strCurrentFile.empty()) ShowLoadMessages(m_strCurrentFile, loaded, platform_.messages);
+  // No note file known: no path to name, nothing to say. A file still held
+  // by another after the load's wait is not said either: the window says it
+  // is busy, and the change watch loads it once it is let go.
+  if (m_strCurrentFile.empty() || loaded.failure == LoadResult::Failure::kBusy) return;
+  ShowLoadMessages(m_strCurrentFile, loaded, platform_.messages);
 }
 
 LoadResult CVobixViewerApp::LoadCurrentFile() {
   m_database.Clear();
+  m_busySince.reset();
   const std::string path = m_strCurrentFile;
   if (path.empty()) {
     // No note file is known: there is nothing to open, and no path to name.
@@ -267,16 +272,19 @@ LoadResult CVobixViewerApp::LoadCurrentFile() {
     none.error = ENOENT;
     return none;
   }
-  const LoadResult loaded = m_database.Load(path);
+  const LoadResult loaded = LoadInto(m_database, path, CVobixDatabase::kBusyWaitMs);
   if (loaded.lastWrite) m_ftLastWrite = *loaded.lastWrite;
   SelectNote(loaded.added && NoteCount() > 0 ? 0 : -1);
   m_bOpenFailed = !loaded.lastWrite;
   // Remember what would not open, so that the watch reports it only when
-  // something else takes its place.
+  // something else takes its place. A file held by another is not such a
+  // thing: the watch loads it as soon as it is let go (no probe of a regular
+  // file equals the empty one), and the window says it is busy meanwhile.
   m_failedProbe = FileProbe{};
-  if (!loaded.added && !loaded.lastWrite) {
-    const FileProbe probe = ProbeFile(path);
-    if (probe.kind != FileKind::kRegular) m_failedProbe = probe;
+  if (loaded.failure == LoadResult::Failure::kBusy) {
+    m_busySince = Now() - kBusyShownMs;
+  } else if (!loaded.lastWrite) {
+    m_failedProbe = ProbeFile(path);
   }
   return loaded;
 }
@@ -318,7 +326,7 @@ bool CVobixViewerApp::SwitchToUser(int index) {
 
 CVobixViewerApp::ChosenFile CVobixViewerApp::ShowChosenFile(const std::string& path) {
   CVobixDatabase fresh;
-  const LoadResult loaded = fresh.Load(path);
+  const LoadResult loaded = LoadInto(fresh, path, CVobixDatabase::kBusyWaitMs);
   if (!loaded.opened()) {
     platform_.messages.Show(CannotOpenNamedFile(path, loaded));
     return ChosenFile::kCannotOpen;
@@ -333,6 +341,7 @@ CVobixViewerApp::ChosenFile CVobixViewerApp::ShowChosenFile(const std::string& p
   if (loaded.lastWrite) m_ftLastWrite = *loaded.lastWrite;
   m_failedProbe = FileProbe{};
   m_pending.reset();
+  m_busySince.reset();
   m_bCurrentFileAbsent = false;
   SelectNote(0);
   ShowLoadMessages(path, loaded, platform_.messages);
@@ -340,23 +349,30 @@ CVobixViewerApp::ChosenFile CVobixViewerApp::ShowChosenFile(const std::string& p
   return ChosenFile::kShown;
 }
 
-bool CVobixViewerApp::ReloadIfStill(const FileProbe& settled, std::vector<std::string>* said) {
+CVobixViewerApp::Reload CVobixViewerApp::ReloadIfStill(const FileProbe& settled,
+                                                        std::vector<std::string>* said) {
   const std::string path = m_strCurrentFile;
   CVobixDatabase fresh;
-  const LoadResult loaded = fresh.Load(path);
-  const FILETIME lastWrite = loaded.lastWrite.value_or(m_ftLastWrite);
+  // The watch never waits for a file held by another: the window stays
+  // live, and the next try comes soon.
+  const LoadResult loaded = LoadInto(fresh, path, 0);
+  if (loaded.failure == LoadResult::Failure::kBusy) return Reload::kBusy;
   const FileProbe after = ProbeFile(path);
-  const bool opened = settled.kind == FileKind::kRegular;
-  if (after != settled || (opened && lastWrite != settled.lastWrite)) return false;
+  if (after != settled || (loaded.lastWrite && *loaded.lastWrite != settled.lastWrite)) {
+    return Reload::kMoved;
+  }
 
   m_database.Clear();
   m_database = std::move(fresh);
-  m_ftLastWrite = lastWrite;
+  if (loaded.lastWrite) m_ftLastWrite = *loaded.lastWrite;
   m_bOpenFailed = !loaded.lastWrite;
-  m_failedProbe = opened ? FileProbe{} : settled;
+  // What would not open is reported once: the watch acts again only when
+  // something else is at the path (or, where a look cannot tell whether a
+  // regular file opens, when the file itself changes).
+  m_failedProbe = loaded.lastWrite ? FileProbe{} : settled;
   *said = LoadMessages(path, loaded);
   SelectNote(loaded.added && NoteCount() > 0 ? 0 : -1);
-  return true;
+  return Reload::kTaken;
 }
 
 void CVobixViewerApp::RepaintThenShow(const std::vector<std::string>& said) {
@@ -364,6 +380,11 @@ void CVobixViewerApp::RepaintThenShow(const std::vector<std::string>& said) {
   // message about it opens.
   if (m_pMainWnd != nullptr) m_pMainWnd->RepaintNow();
   for (const std::string& text : said) platform_.messages.Show(text);
+}
+
+LoadResult CVobixViewerApp::LoadInto(CVobixDatabase& db, const std::string& path, int busyWaitMs) {
+  if (m_load) return m_load(db, path, busyWaitMs);
+  return db.Load(path, CVobixDatabase::FileBytes::kRead, CVobixDatabase::kWindowBytes, busyWaitMs);
 }
 
 void CVobixViewerApp::SetClock(std::function<std::int64_t()> nowMs) { m_clock = std::move(nowMs); }
@@ -383,12 +404,18 @@ void CVobixViewerApp::NoteFileTouched() {
   if (probe == m_pending->probe) return;
   m_pending->probe = probe;
   m_pending->since = Now();
+  m_pending->retryAt = 0;
 }
 
 int CVobixViewerApp::MsUntilNextCheck() const {
   if (!m_pending) return -1;
-  const std::int64_t left = m_pending->since + m_nSettleMs - Now();
+  const std::int64_t due = std::max(m_pending->since + m_nSettleMs, m_pending->retryAt);
+  const std::int64_t left = due - Now();
   return left <= 0 ? 0 : static_cast<int>(left);
+}
+
+bool CVobixViewerApp::IsNoteFileBusy() const {
+  return m_busySince && Now() - *m_busySince >= kBusyShownMs;
 }
 
 CVobixNote* CVobixViewerApp::NoteAt(int index) const {
@@ -410,8 +437,11 @@ bool CVobixViewerApp::IsChange(const FileProbe& probe) const {
     case FileKind::kRegular:
       // After a load that could not open the file, the file now there is
       // loaded whatever its time: a file put back, or made readable again,
-      // may carry the very time recorded before.
-      return m_bOpenFailed || CompareFileTime(probe.lastWrite, GetRecordedFileTime()) > 0;
+      // may carry the very time recorded before. The same regular file that
+      // did not open is no change (on Windows a look cannot tell whether a
+      // regular file opens: that shows only at the load).
+      if (m_bOpenFailed) return probe != m_failedProbe;
+      return CompareFileTime(probe.lastWrite, GetRecordedFileTime()) > 0;
     case FileKind::kNotRegular:
     case FileKind::kUnreadable:
       return probe != m_failedProbe;
@@ -424,23 +454,35 @@ bool CVobixViewerApp::WatchCurrentFile() {
   m_bCurrentFileAbsent = probe.kind != FileKind::kRegular;
   if (!IsChange(probe)) {
     m_pending.reset();
+    m_busySince.reset();
     return false;
   }
   const std::int64_t now = Now();
   if (!m_pending || m_pending->path != m_strCurrentFile || m_pending->probe != probe) {
     m_pending = PendingChange{m_strCurrentFile, probe, now};
   }
-  if (now - m_pending->since < m_nSettleMs) return false;
+  if (now - m_pending->since < m_nSettleMs || now < m_pending->retryAt) return false;
 
   const bool noteWasOnShow = CurrentNote() != nullptr;
   const std::int32_t recordId = m_nCurrentRecordId;
   std::vector<std::string> said;
-  if (!ReloadIfStill(probe, &said)) {
-    // The file moved while it was read: wait for it to settle again.
-    m_pending = PendingChange{m_strCurrentFile, ProbeFile(m_strCurrentFile), now};
-    return false;
+  switch (ReloadIfStill(probe, &said)) {
+    case Reload::kTaken:
+      break;
+    case Reload::kMoved:
+      // The file moved while it was read: wait for it to settle again.
+      m_pending = PendingChange{m_strCurrentFile, ProbeFile(m_strCurrentFile), now};
+      return false;
+    case Reload::kBusy:
+      // Another process holds the file (a HotSync writing it): busy, not
+      // changed. The notes on show stay, nothing is said, and the load is
+      // tried again soon; once the file is let go it is compared as usual.
+      m_pending->retryAt = now + kBusyRetryMs;
+      if (!m_busySince) m_busySince = now;
+      return false;
   }
   m_pending.reset();
+  m_busySince.reset();
   // A load status is said alone; otherwise the note on show stays on show,
   // or its going is said (with no note on show before, the first note simply
   // comes up). The note is selected before the window is repainted.
@@ -473,7 +515,7 @@ bool CVobixViewerApp::OnIdle(long count) {
   // loads it once it has settled.
   const FileProbe probe = ProbeFile(m_strCurrentFile);
   std::vector<std::string> said;
-  if (probe.kind != FileKind::kRegular || !ReloadIfStill(probe, &said)) return more;
+  if (probe.kind != FileKind::kRegular || ReloadIfStill(probe, &said) != Reload::kTaken) return more;
   RepaintThenShow(said);
   return more;
 }

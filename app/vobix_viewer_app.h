@@ -56,7 +56,10 @@ class CVobixViewerApp {
   // during which the file moved again is dropped (nothing of it is shown or
   // said) and the file is waited for once more. A note file that is missing
   // is waited for silently; one that is no regular file is reported once per
-  // change of what is at the path, never once per idle call.
+  // change of what is at the path, never once per idle call. A file that
+  // another process holds without sharing (a HotSync writing it) is busy:
+  // the notes on show stay, nothing is said, and the load is tried again
+  // every kBusyRetryMs until the file is let go.
   bool OnIdle(long count);
 
   // The settle interval in milliseconds (0: act on a change at once); read
@@ -77,6 +80,9 @@ class CVobixViewerApp {
   // Whether the current note file was missing or no regular file at the
   // last check: the caller then keeps waking the loop now and then.
   [[nodiscard]] bool CurrentFileAbsent() const { return m_bCurrentFileAbsent; }
+  // Whether a change to the current note file has waited for kBusyShownMs or
+  // more because another process holds the file: the window says so.
+  [[nodiscard]] bool IsNoteFileBusy() const;
 
   // The main window repainted after a reload by the change watch; may be null.
   void SetMainWindow(MainWindow* window) { m_pMainWnd = window; }
@@ -181,6 +187,10 @@ class CVobixViewerApp {
   static constexpr int kDefaultHeight = 345;
   // Longer than the pauses of a HotSync that writes its file in parts.
   static constexpr int kDefaultSettleMs = 800;
+  // How often the watch tries again to load a file held by another, and how
+  // long it tries before the window says the file is busy.
+  static constexpr int kBusyRetryMs = 100;
+  static constexpr int kBusyShownMs = 3000;
 
  private:
   // Tests reach the state directly through this; it is defined in the tests.
@@ -206,17 +216,24 @@ class CVobixViewerApp {
   bool WatchCurrentFile();
   // Loads the current file aside and takes it into the store only when the
   // file was still `settled` after the load; its messages go into *said.
-  // Returns false, changing nothing, when the load raced a write.
-  bool ReloadIfStill(const FileProbe& settled, std::vector<std::string>* said);
+  // Changes nothing when the load raced a write (kMoved) or another process
+  // held the file (kBusy).
+  enum class Reload { kTaken, kMoved, kBusy };
+  Reload ReloadIfStill(const FileProbe& settled, std::vector<std::string>* said);
   // Repaints the main window, then shows the messages.
   void RepaintThenShow(const std::vector<std::string>& said);
   [[nodiscard]] std::int64_t Now() const;
+  // Loads path into db, waiting up to busyWaitMs for a file held by another
+  // (the store's Load; tests put another in its place through m_load).
+  LoadResult LoadInto(CVobixDatabase& db, const std::string& path, int busyWaitMs);
 
   // A change seen by the watch and waiting to settle.
   struct PendingChange {
     std::string path;
     FileProbe probe;
     std::int64_t since = 0;
+    // Not before this time: the file was busy at the last try.
+    std::int64_t retryAt = 0;
   };
 
   CVobixDatabase m_database;
@@ -243,6 +260,7 @@ class CVobixViewerApp {
   std::unordered_set<std::string> m_userKeys;
   int m_nSettleMs = kDefaultSettleMs;
   std::function<std::int64_t()> m_clock;
+  std::function<LoadResult(CVobixDatabase&, const std::string&, int)> m_load;
   std::optional<PendingChange> m_pending;
   // What was at the current file's path at the last load that could not
   // open it: that same object is not reported again.
@@ -251,6 +269,8 @@ class CVobixViewerApp {
   // its path is loaded whatever its last-write time.
   bool m_bOpenFailed = false;
   bool m_bCurrentFileAbsent = false;
+  // Since when the loads of a change have found the file held by another.
+  std::optional<std::int64_t> m_busySince;
 };
 
 }  // namespace vobix

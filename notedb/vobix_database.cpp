@@ -243,17 +243,19 @@ bool LoadRecordsWithoutPixels(CVobixDatabase& db, ReadOnlyFile& file, std::size_
 
 CVobixDatabase::~CVobixDatabase() { Clear(); }
 
-LoadResult CVobixDatabase::Load(const std::string& path, FileBytes bytes, std::size_t windowBytes) {
+LoadResult CVobixDatabase::Load(const std::string& path, FileBytes bytes, std::size_t windowBytes,
+                                int busyWaitMs) {
   m_nStatus = LOAD_OK;
   LoadResult result;
   // Only a regular file is a note database: a directory, a pipe or a device
   // counts as a file that cannot be opened.
   int error = 0;
-  ReadOnlyFile file = ReadOnlyFile::Open(path, &error);
+  ReadOnlyFile file = ReadOnlyFile::Open(path, &error, busyWaitMs);
   if (!file) {
     result.error = error;
-    result.failure = result.error == 0 ? LoadResult::Failure::kNotRegular
-                                       : LoadResult::Failure::kCannotOpen;
+    result.failure = result.error == 0        ? LoadResult::Failure::kNotRegular
+                     : result.error == EBUSY ? LoadResult::Failure::kBusy
+                                             : LoadResult::Failure::kCannotOpen;
     return result;
   }
   // The last-write time is recorded before anything is read, also when the
@@ -300,6 +302,8 @@ std::string LoadResult::Reason() const {
       return {};
     case Failure::kCannotOpen:
       return std::strerror(error);
+    case Failure::kBusy:
+      return "in use by another program (a HotSync may be writing it)";
     case Failure::kNotRegular:
       return "not a regular file";
     case Failure::kTooLarge:

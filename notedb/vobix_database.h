@@ -22,6 +22,7 @@ struct [[nodiscard]] LoadResult {
   enum class Failure {
     kNone,
     kCannotOpen,  // the path did not open: `error` says why
+    kBusy,        // another process held the file without sharing (a sync writing it)
     kNotRegular,  // it names no regular file (a FIFO, a device)
     kTooLarge,    // it opened, but its `size` bytes cannot be held in memory
   };
@@ -41,8 +42,8 @@ struct [[nodiscard]] LoadResult {
   // The file opened and its bytes were read.
   [[nodiscard]] bool opened() const { return failure == Failure::kNone; }
   // Why the file was not read, as the system words it ("No such file or
-  // directory", "not a regular file", "too large to read into memory (N MB)");
-  // empty when it was.
+  // directory", "not a regular file", "too large to read into memory (N MB)",
+  // "in use by another program"); empty when it was.
   [[nodiscard]] std::string Reason() const;
 };
 
@@ -70,12 +71,17 @@ class CVobixDatabase {
   // block the size of the file is filled.
   enum class FileBytes { kRead, kMappedWhereSafe, kWithoutPixels };
   static constexpr std::size_t kWindowBytes = std::size_t{1} << 20;
+  // How long a load waits for a file that another process holds without
+  // sharing (a sync writing it, or a program that has just ended and whose
+  // handles the system has not closed yet) before it gives up as kBusy.
+  static constexpr int kBusyWaitMs = 2000;
 
   // Reads the file at path into the store, after any notes already there.
   // A file that does not open, or opens but cannot be held in memory, adds
-  // nothing and leaves the store as it was; the result says which.
+  // nothing and leaves the store as it was; the result says which. A file
+  // held by another is waited for up to busyWaitMs (0: not at all).
   LoadResult Load(const std::string& path, FileBytes bytes = FileBytes::kRead,
-                  std::size_t windowBytes = kWindowBytes);
+                  std::size_t windowBytes = kWindowBytes, int busyWaitMs = kBusyWaitMs);
   // Deletes every note, last to first.
   void Clear();
 

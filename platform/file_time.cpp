@@ -16,11 +16,11 @@ FILETIME FileTimeFromUnix(std::int64_t seconds, std::int64_t nanoseconds) {
 }
 
 bool GetFileLastWriteTime(const std::string& path, FILETIME* lastWrite) {
-  // The note file's rule: only a regular file that opens counts (a FIFO or a
-  // device in its place has a time, but no load would ever open it).
-  const ReadOnlyFile file = ReadOnlyFile::Open(path, nullptr);
-  if (!file) return false;
-  *lastWrite = file.LastWrite();
+  // The note file's rule: only a regular file counts (a FIFO or a device in
+  // its place has a time, but no load would ever open it).
+  const FileProbe probe = ProbeFile(path);
+  if (probe.kind != FileKind::kRegular) return false;
+  *lastWrite = probe.lastWrite;
   return true;
 }
 

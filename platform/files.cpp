@@ -40,9 +40,7 @@ FileView& FileView::operator=(FileView&& other) noexcept {
 
 FileView::~FileView() { Unmap(); }
 
-bool IsRegularFile(const std::string& path) {
-  return ReadOnlyFile::Open(path, nullptr).IsOpen();
-}
+bool IsRegularFile(const std::string& path) { return ProbeFile(path).kind == FileKind::kRegular; }
 
 ReadFileResult ReadRegularFile(const std::string& path, std::size_t maxBytes,
                                std::vector<std::uint8_t>* bytes) {

@@ -13,8 +13,11 @@
 // A folder, a FIFO, a device or a link to one of them is "a file that cannot
 // be opened", everywhere alike; nothing ever waits for a writer on a FIFO or
 // reads an endless device. Where the system can refuse other openers (on
-// Windows), the file is opened without sharing: no sync writes it while it is
-// read. Paths are UTF-8 on every system.
+// Windows), the file is opened without sharing, and only to read it: no sync
+// writes it while it is read. A look at a file (ProbeFile, IsRegularFile,
+// GetFileLastWriteTime) never takes its data there, so that a sync that opens
+// the file to write it is never refused because the viewer looked. Paths are
+// UTF-8 on every system.
 
 namespace vobix {
 
@@ -67,8 +70,11 @@ class ReadOnlyFile {
   // Opens the path when it names a regular file. On failure the object is
   // closed and *error (when given) says why, as an errno value: the open's
   // own error, EISDIR for a folder, 0 for anything else that is no regular
-  // file (a FIFO, a device).
-  static ReadOnlyFile Open(const std::string& path, int* error);
+  // file (a FIFO, a device), and EBUSY for a file that another process holds
+  // open without sharing (on Windows: a sync writing it). A busy file is
+  // tried again every few milliseconds for up to busyWaitMs before EBUSY is
+  // given; 0 gives it at once.
+  static ReadOnlyFile Open(const std::string& path, int* error, int busyWaitMs = 0);
 
   [[nodiscard]] bool IsOpen() const { return handle_ != kClosed; }
   explicit operator bool() const { return IsOpen(); }
@@ -102,15 +108,18 @@ class ReadOnlyFile {
   FileIdentity identity_;
 };
 
-// Whether path opens as a regular file (one open and close).
+// Whether a regular file is at path, as ProbeFile sees it.
 bool IsRegularFile(const std::string& path);
 
 // What is at a path, as the change watch sees it.
 enum class FileKind {
-  kMissing,     // nothing there (or a folder on the way is missing)
-  kRegular,     // a regular file that opens for reading
+  kMissing,  // nothing there (or a folder on the way is missing)
+  // A regular file. On POSIX one that opens for reading; on Windows, where
+  // a look never opens the data, one whose attributes can be read: a file
+  // that is held by a sync, or not ours to read, shows that only at a load.
+  kRegular,
   kNotRegular,  // something that is no regular file: folder, FIFO, device
-  kUnreadable,  // a regular file that does not open (permissions, or held by another)
+  kUnreadable,  // a regular file that cannot be looked at (permissions)
 };
 
 struct FileProbe {
@@ -127,7 +136,9 @@ struct FileProbe {
 };
 
 // For a regular file one open, one look at it and one close; a look by name
-// more only when the open fails.
+// more only when the open fails. On Windows the open asks for the file's
+// attributes only and shares everything, so it never conflicts with a
+// writer, nor with a sync that holds the file without sharing.
 FileProbe ProbeFile(const std::string& path);
 
 enum class ReadFileResult { kOk, kCannotOpen, kTooLarge, kReadError };

@@ -40,7 +40,9 @@ FileProbe ProbeOf(const struct stat& st, FileKind regularKind) {
 
 }  // namespace
 
-ReadOnlyFile ReadOnlyFile::Open(const std::string& path, int* error) {
+// No open here is refused because another process holds the file: there is
+// nothing to wait for, and busyWaitMs is not used.
+ReadOnlyFile ReadOnlyFile::Open(const std::string& path, int* error, int /*busyWaitMs*/) {
   ReadOnlyFile file;
   int why = 0;
   const int fd = OpenForReading(path);

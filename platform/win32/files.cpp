@@ -1,5 +1,6 @@
 #include "platform/files.h"
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/win32/text.h"
@@ -19,9 +20,17 @@ HANDLE OpenForReading(const std::string& path) {
                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
 }
 
-// Why an open failed: a folder is EISDIR (Windows says only "access denied").
+// Another process holds the file open without sharing (a sync writing it):
+// busy, not gone and not forbidden.
+bool IsHeldByAnother(DWORD error) {
+  return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
+}
+
+// Why an open failed: a folder is EISDIR (Windows says only "access denied"),
+// a file held by another EBUSY.
 int WhyNotOpened(const std::string& path) {
   const DWORD error = ::GetLastError();
+  if (IsHeldByAnother(error)) return EBUSY;
   if (error == ERROR_ACCESS_DENIED) {
     const DWORD attributes = ::GetFileAttributesW(win32::Widen(path).c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
@@ -43,11 +52,40 @@ std::uint64_t SizeOf(const BY_HANDLE_FILE_INFORMATION& info) {
   return (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
 }
 
+// Opens for reading; a file held by another is tried again every 50 ms until
+// waitMs have gone by.
+HANDLE OpenForReadingWhenFree(const std::string& path, int waitMs) {
+  const ULONGLONG start = ::GetTickCount64();
+  for (;;) {
+    const HANDLE h = OpenForReading(path);
+    if (h != INVALID_HANDLE_VALUE || !IsHeldByAnother(::GetLastError())) return h;
+    const ULONGLONG waited = ::GetTickCount64() - start;
+    if (waitMs <= 0 || waited >= static_cast<ULONGLONG>(waitMs)) return h;
+    const DWORD error = ::GetLastError();
+    ::Sleep(static_cast<DWORD>(std::min<ULONGLONG>(50, static_cast<ULONGLONG>(waitMs) - waited)));
+    ::SetLastError(error);
+  }
+}
+
+// A look that never takes the file's data: attributes only, everything
+// shared. Such an open conflicts with no other, so a sync that opens the
+// file to write it (without sharing) is never refused because of it, and it
+// succeeds while a sync holds the file. Folders open too (backup semantics).
+HANDLE OpenForLooking(const std::string& path) {
+  if (path.empty()) {
+    ::SetLastError(ERROR_FILE_NOT_FOUND);
+    return INVALID_HANDLE_VALUE;
+  }
+  return ::CreateFileW(win32::Widen(path).c_str(), FILE_READ_ATTRIBUTES,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                       FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
 }  // namespace
 
-ReadOnlyFile ReadOnlyFile::Open(const std::string& path, int* error) {
+ReadOnlyFile ReadOnlyFile::Open(const std::string& path, int* error, int busyWaitMs) {
   ReadOnlyFile file;
-  win32::Handle h(OpenForReading(path));
+  win32::Handle h(OpenForReadingWhenFree(path, busyWaitMs));
   int why = 0;
   BY_HANDLE_FILE_INFORMATION info{};
   if (!h.valid()) {
@@ -124,7 +162,7 @@ void ReadOnlyFile::Close() {
 FileProbe ProbeFile(const std::string& path) {
   FileProbe probe;
   {
-    win32::Handle h(OpenForReading(path));
+    win32::Handle h(OpenForLooking(path));
     BY_HANDLE_FILE_INFORMATION info{};
     if (h.valid()) {
       if (DescribeOpenFile(h.get(), &info)) {
@@ -139,8 +177,8 @@ FileProbe ProbeFile(const std::string& path) {
       return probe;
     }
   }
-  // Held by another (a sync writing it), or not ours to read: its times and
-  // size by name.
+  // Not ours to look at through a handle: its times and size by name.
+  const DWORD error = ::GetLastError();
   WIN32_FILE_ATTRIBUTE_DATA data{};
   if (path.empty() ||
       ::GetFileAttributesExW(win32::Widen(path).c_str(), GetFileExInfoStandard, &data) == 0) {
@@ -150,7 +188,9 @@ FileProbe ProbeFile(const std::string& path) {
     probe.kind = FileKind::kNotRegular;
     return probe;
   }
-  probe.kind = FileKind::kUnreadable;
+  // Held by another in a way that even a look is refused: still a regular
+  // file that is there (its identity unknown), to be loaded once it is free.
+  probe.kind = IsHeldByAnother(error) ? FileKind::kRegular : FileKind::kUnreadable;
   probe.lastWrite = FILETIME::FromU64(win32::FileTimeTicks(data.ftLastWriteTime));
   probe.size = (std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
   return probe;

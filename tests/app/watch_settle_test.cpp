@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include <string>
 
 #include "app/app_strings.h"
+#include "app/commands.h"
 #include "app/outcome_messages.h"
 #include "notedb/load_status.h"
 #include "tests/app/app_world.h"
@@ -344,6 +346,113 @@ TEST(WatchSettle, LastSyncPathIntoAFolderNotMadeYet) {
   EXPECT_EQ(w.app.NoteCount(), 2);
   EXPECT_EQ(w.messages.messages().size(), 1u);
   EXPECT_EQ(w.window.repaints, 1);
+}
+
+}  // namespace
+}  // namespace vobix
+
+namespace vobix {
+namespace {
+
+// The store's load, except that while `held` the file counts as held by
+// another process without sharing (as a HotSync holds it on Windows). Each
+// call's wait is noted.
+struct HeldFile {
+  bool held = false;
+  std::vector<int> waits;
+  void install(CVobixViewerApp& app) {
+    CVobixViewerAppTestAccess::SetLoad(app, [this](CVobixDatabase& db, const std::string& path, int waitMs) {
+      waits.push_back(waitMs);
+      if (!held) return db.Load(path);
+      LoadResult busy;
+      busy.failure = LoadResult::Failure::kBusy;
+      busy.error = EBUSY;
+      return busy;
+    });
+  }
+};
+
+bool PaneSaysBusy(const CVobixViewerApp& app) {
+  return NotePaneText(app).find(kNoteFileBusy) != std::string::npos;
+}
+
+// A HotSync rewrites the file, adding a note before the one on show, and
+// holds it for a long while: busy, not changed. Nothing is loaded and
+// nothing said while it is held; the window says "busy" after
+// kBusyShownMs; once let go, the file is loaded with the same note on show.
+TEST(WatchBusy, AFileHeldByAnotherIsBusyNotChanged) {
+  Watching w;
+  HeldFile file;
+  file.install(w.app);
+  file.held = true;
+  w.writeInPlace(w.notesBytes({1, 2, 9, 3, 4, 5, 6, 7, 8}), true);
+  w.idle(Watching::kSettleMs + CVobixViewerApp::kBusyShownMs - 500);
+  EXPECT_EQ(w.window.repaints, 0);
+  EXPECT_EQ(w.messages.messages(), Strings{});
+  EXPECT_EQ(w.app.NoteCount(), 8);
+  EXPECT_EQ(w.app.CurrentNoteIndex(), 7);
+  EXPECT_FALSE(PaneSaysBusy(w.app));
+  // Tried again soon, and never waited for: the window stays live.
+  EXPECT_LE(w.app.MsUntilNextCheck(), CVobixViewerApp::kBusyRetryMs);
+  ASSERT_FALSE(file.waits.empty());
+  EXPECT_EQ(file.waits, std::vector<int>(file.waits.size(), 0));
+  w.idle(1000);
+  EXPECT_TRUE(w.app.IsNoteFileBusy());
+  EXPECT_EQ(NotePaneText(w.app), " Note 8 Of 8 " + std::string(kNoteFileBusy) + " ");
+  EXPECT_EQ(w.window.repaints, 0);
+  EXPECT_EQ(w.app.CurrentNoteIndex(), 7);
+
+  file.held = false;
+  w.idle(200);
+  EXPECT_EQ(w.window.repaints, 1);
+  EXPECT_EQ(w.messages.messages(), Strings{});
+  EXPECT_EQ(w.app.NoteCount(), 9);
+  EXPECT_EQ(w.app.CurrentNoteIndex(), 8);
+  EXPECT_EQ(w.app.CurrentRecordId(), 8);
+  EXPECT_FALSE(w.app.IsNoteFileBusy());
+  EXPECT_EQ(NotePaneText(w.app), " Note 9 Of 9 ");
+  EXPECT_EQ(w.app.MsUntilNextCheck(), -1);
+}
+
+// The loads that are not the watch's wait a while for a held file. Still
+// held after the wait: at startup nothing is said and the window says
+// "busy" at once; a file the user chose is said to be in use. Either way the
+// watch loads the file once it is let go, without a message.
+TEST(WatchBusy, AStartupOrChosenLoadWaitsThenTheWatchTakesOver) {
+  for (const bool chosen : {false, true}) {
+    SCOPED_TRACE(chosen ? "a file the user chose" : "startup");
+    AppWorld w;
+    const std::string path = w.noteFile("u0");
+    w.writeUsers({{"u0", false}});
+    w.writeNotes(path, {1, 2, 3});
+    w.writeRegistryFor("u0");
+    HeldFile file;
+    file.install(w.app);
+    file.held = true;
+    std::int64_t now = 0;
+    w.app.SetClock([&now] { return now; });
+    w.app.InitInstanceBeforeWindow(chosen ? path : std::string());
+    w.app.InitInstanceAfterWindow();
+    EXPECT_EQ(file.waits, std::vector<int>{CVobixDatabase::kBusyWaitMs});
+    EXPECT_EQ(w.app.NoteCount(), 0);
+    if (chosen) {
+      ASSERT_EQ(w.messages.messages().size(), 1u);
+      EXPECT_NE(w.messages.messages().front().find("in use by another program"), std::string::npos)
+          << w.messages.messages().front();
+    } else {
+      EXPECT_EQ(w.messages.messages(), Strings{});
+      EXPECT_TRUE(PaneSaysBusy(w.app));
+    }
+    for (int i = 0; i < 5; ++i) w.app.OnIdle(i % 2);
+    EXPECT_EQ(w.app.NoteCount(), 0);
+    file.held = false;
+    now += CVobixViewerApp::kBusyRetryMs;
+    w.app.OnIdle(0);
+    EXPECT_EQ(w.app.NoteCount(), 3);
+    EXPECT_EQ(w.app.CurrentNoteIndex(), 0);
+    EXPECT_FALSE(PaneSaysBusy(w.app));
+    EXPECT_EQ(w.messages.messages().size(), chosen ? 1u : 0u);
+  }
 }
 
 }  // namespace

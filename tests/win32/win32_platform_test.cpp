@@ -130,20 +130,22 @@ TEST(NoteFile, IsOpenedWithoutSharingSoAWriterIsRefusedWhileItIsRead) {
   if (writer != INVALID_HANDLE_VALUE) ::CloseHandle(writer);
   open.Close();
 
-  // The other way round: while a sync holds it, the load says it cannot open
-  // it, and the watch still sees its time and size.
+  // The other way round: while a sync holds it, the load says the file is
+  // busy (here without waiting for it), and a look still sees the regular
+  // file with its time, size and identity.
   win32::Handle sync(::CreateFileW(Widen(file).c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                    FILE_ATTRIBUTE_NORMAL, nullptr));
   ASSERT_TRUE(sync.valid());
   CVobixDatabase db;
-  const LoadResult held = db.Load(file);
+  const LoadResult held = db.Load(file, CVobixDatabase::FileBytes::kRead, CVobixDatabase::kWindowBytes, 0);
   EXPECT_FALSE(held.opened());
-  EXPECT_EQ(held.failure, LoadResult::Failure::kCannotOpen);
+  EXPECT_EQ(held.failure, LoadResult::Failure::kBusy);
   EXPECT_EQ(LoadMessages(file, held),
             std::vector<std::string>{"Cannot Open Vobix Image File \"" + file + "\""});
   const FileProbe probe = ProbeFile(file);
-  EXPECT_EQ(probe.kind, FileKind::kUnreadable);
+  EXPECT_EQ(probe.kind, FileKind::kRegular);
   EXPECT_GT(probe.size, 0u);
+  EXPECT_NE(probe.inode, 0u);
   sync.Close();
   EXPECT_EQ(db.Load(file).added, true);
   EXPECT_EQ(db.m_notes.size(), 2u);

@@ -4,8 +4,10 @@
 # compares what they give: the --json output (line ends aside: Windows writes
 # CR LF), the list of files written, the exit statuses, and every .bmp and PNG
 # file byte for byte. Standard error is not compared: the systems word their
-# reasons differently. Last, that the Windows program refuses --format pdf
-# (its build has no PDF library).
+# reasons differently; but where a comparison differs, both programs'
+# standard error is printed with it, so that the reason is not lost. Last,
+# that the Windows program refuses --format pdf (its build has no PDF
+# library).
 #
 # Usage: compare_exports.sh WINDOWS_EXE LINUX_EXPORT MAKE_SAMPLE WORKDIR
 # Wine must be set up (WINEPREFIX); the note files are named by relative
@@ -41,6 +43,18 @@ option_sets=("" "--format png" "--format png --scale 3" "--scale 2 --all-bitmaps
 
 passed=0
 failed=0
+# The standard error of the last run of each program, printed with a
+# comparison that differs.
+: > win.err
+: > linux.err
+show_err() {  # label, file
+  if [ -s "$2" ]; then
+    echo "  $1 standard error:"
+    tr -d '\r' < "$2" | sed 's/^/    /'
+  else
+    echo "  $1 standard error: (empty)"
+  fi
+}
 check() {  # what, then a command that succeeds when both agree
   local what=$1
   shift
@@ -48,15 +62,17 @@ check() {  # what, then a command that succeeds when both agree
     passed=$((passed + 1))
   else
     echo "DIFFERENT: $what"
+    show_err Windows win.err
+    show_err Linux linux.err
     failed=$((failed + 1))
   fi
 }
 same_files() { diff <(tr -d '\r' < "$1") "$2" > /dev/null; }
 
 for note in "${notes[@]}"; do
-  wine "$exe" --json "$note" > win.json 2> /dev/null
+  wine "$exe" --json "$note" > win.json 2> win.err
   win_status=$?
-  "$linux" --json "$note" > linux.json 2> /dev/null
+  "$linux" --json "$note" > linux.json 2> linux.err
   linux_status=$?
   check "--json $note: exit $win_status on Windows, $linux_status on Linux" \
     test "$win_status" -eq "$linux_status"
@@ -66,9 +82,9 @@ for note in "${notes[@]}"; do
     read -r -a options <<< "${option_sets[$i]}"
     win_out=out/win/$i/$(basename "$note")
     linux_out=out/linux/$i/$(basename "$note")
-    wine "$exe" "${options[@]}" "$note" "$win_out" > win.list 2> /dev/null
+    wine "$exe" "${options[@]}" "$note" "$win_out" > win.list 2> win.err
     win_status=$?
-    "$linux" "${options[@]}" "$note" "$linux_out" > linux.list 2> /dev/null
+    "$linux" "${options[@]}" "$note" "$linux_out" > linux.list 2> linux.err
     linux_status=$?
     what="${options[*]} $note"
     check "$what: exit $win_status on Windows, $linux_status on Linux" \
@@ -82,15 +98,16 @@ done
 
 # The same export with the folder given as a drive-letter path and as an
 # absolute path that starts with '/' (a path, not an option).
-wine "$exe" corpus/VobixNotes.dat "Z:$PWD/out/drive" > /dev/null 2>&1
+: > linux.err
+wine "$exe" corpus/VobixNotes.dat "Z:$PWD/out/drive" > /dev/null 2> win.err
 check "a Z:\\ output folder" diff -r out/drive out/linux/0/VobixNotes.dat
-wine "$exe" corpus/VobixNotes.dat "$PWD/out/slash" > /dev/null 2>&1
+wine "$exe" corpus/VobixNotes.dat "$PWD/out/slash" > /dev/null 2> win.err
 check "an output folder starting with /" diff -r out/slash out/linux/0/VobixNotes.dat
 # Names outside ASCII, with spaces, as backslashed drive-letter paths: the
 # arguments reach the program as the C runtime splits its UTF-16 command line.
 mkdir -p "out/Zoë's notes"
 cp corpus/VobixNotes.dat "out/Zoë's notes/Notizen ä.dat"
-wine "$exe" "Z:${PWD//\//\\}\\out\\Zoë's notes\\Notizen ä.dat" "Z:${PWD//\//\\}\\out\\Ausgabe é" > /dev/null 2>&1
+wine "$exe" "Z:${PWD//\//\\}\\out\\Zoë's notes\\Notizen ä.dat" "Z:${PWD//\//\\}\\out\\Ausgabe é" > /dev/null 2> win.err
 check "non-ASCII names with spaces as Z:\\ paths" diff -r "out/Ausgabe é" out/linux/0/VobixNotes.dat
 
 # The Windows build makes no PDF: --format pdf is a wrong command line there,
