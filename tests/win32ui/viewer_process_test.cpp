@@ -78,6 +78,13 @@ bool Exists(const std::string& path) {
   return ::GetFileAttributesW(Widen(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+// A file's size, asked by name; 0 for none.
+std::uint64_t SizeOf(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (::GetFileAttributesExW(Widen(path).c_str(), GetFileExInfoStandard, &data) == FALSE) return 0;
+  return (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
 // Polls until `done` holds or the deadline passes.
 bool WaitFor(const std::function<bool()>& done, DWORD ms = kWaitMs) {
   const ULONGLONG end = ::GetTickCount64() + ms;
@@ -131,7 +138,7 @@ std::vector<HWND> WindowsOf(DWORD pid, const wchar_t* className) {
 
 std::wstring TextOf(HWND hwnd) {
   wchar_t text[1024] = {};
-  ::SendMessageTimeoutW(hwnd, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 10'000, nullptr);
+  ::SendMessageTimeoutW(hwnd, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(text), SMTO_NORMAL, 10'000, nullptr);
   return text;
 }
 
@@ -166,6 +173,8 @@ class ViewerProcess {
       frame_ = frames.empty() ? nullptr : frames.front();
       return frame_ != nullptr || ::WaitForSingleObject(info_.hProcess, 0) == WAIT_OBJECT_0;
     });
+    // Shown, and then waiting for input: its message loop runs.
+    if (frame_ != nullptr) ::WaitForInputIdle(info_.hProcess, kWaitMs);
     return frame_;
   }
   // A dialog box of the viewer's with the caption given, or owned by
@@ -252,7 +261,7 @@ bool TypeFileName(HWND dialog, const std::string& name) {
   if (box == nullptr) return false;
   const std::wstring text = Widen(name);
   DWORD_PTR result = 0;
-  return ::SendMessageTimeoutW(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()), SMTO_ABORTIFHUNG, 10'000,
+  return ::SendMessageTimeoutW(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()), SMTO_NORMAL, 10'000,
                                &result) != 0;
 }
 
@@ -287,7 +296,9 @@ TEST(ViewerProcess, SaveAsAsksBeforeReplacingTheFileANameWithoutExtensionWrites)
   ASSERT_NE(question, nullptr);
   Click(question, IDYES);
   ASSERT_TRUE(WaitFor([&] { return ::IsWindow(dialog) == FALSE; })) << viewer.Boxes();
-  ASSERT_TRUE(WaitFor([&] { return ReadAll(existing) != old; })) << viewer.Boxes();
+  // Looked at by name only: a reader holding the file open would stand in
+  // the way of the save's replacing it.
+  ASSERT_TRUE(WaitFor([&] { return SizeOf(existing) > old.size(); })) << viewer.Boxes();
   EXPECT_EQ(ReadAll(existing), BmpOfNote(notes, 0));
   EXPECT_FALSE(Exists(JoinPath(dir, "note")));
   EXPECT_EQ(viewer.Close(), 0u);
@@ -318,7 +329,7 @@ void DragTo(HWND frame, int width, int height) {
   ::GetWindowRect(frame, &rect);
   rect.right = rect.left + width;
   rect.bottom = rect.top + height;
-  ::SendMessageTimeoutW(frame, WM_SIZING, WMSZ_BOTTOMRIGHT, reinterpret_cast<LPARAM>(&rect), SMTO_ABORTIFHUNG, 10'000,
+  ::SendMessageTimeoutW(frame, WM_SIZING, WMSZ_BOTTOMRIGHT, reinterpret_cast<LPARAM>(&rect), SMTO_NORMAL, 10'000,
                         nullptr);
   ::SetWindowPos(frame, nullptr, 0, 0, rect.right - rect.left, rect.bottom - rect.top,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -335,10 +346,10 @@ TEST(ViewerProcess, TheEndOfTheSessionKeepsTheSizeTheUserDraggedTo) {
   // Log-off: Windows asks, then ends the session; it may end the program
   // as soon as the answer is in.
   DWORD_PTR agreed = 0;
-  ASSERT_NE(::SendMessageTimeoutW(frame, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG, 30'000, &agreed),
+  ASSERT_NE(::SendMessageTimeoutW(frame, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL, 30'000, &agreed),
             0);
   EXPECT_NE(agreed, 0u) << "the viewer refused to let the session end";
-  ASSERT_NE(::SendMessageTimeoutW(frame, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG, 30'000, nullptr),
+  ASSERT_NE(::SendMessageTimeoutW(frame, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_NORMAL, 30'000, nullptr),
             0);
   EXPECT_EQ(StoredSetting(L"StartupX"), 500) << viewer.Boxes();
   EXPECT_EQ(StoredSetting(L"StartupY"), 420);
@@ -355,8 +366,8 @@ TEST(ViewerProcess, TheEndOfTheSessionKeepsTheSizeTheUserDraggedTo) {
   const HWND second = again.WaitForFrame();
   ASSERT_NE(second, nullptr);
   DragTo(second, 450, 400);
-  ::SendMessageTimeoutW(second, WM_QUERYENDSESSION, 0, 0, SMTO_ABORTIFHUNG, 30'000, &agreed);
-  ::SendMessageTimeoutW(second, WM_ENDSESSION, FALSE, 0, SMTO_ABORTIFHUNG, 30'000, nullptr);
+  ::SendMessageTimeoutW(second, WM_QUERYENDSESSION, 0, 0, SMTO_NORMAL, 30'000, &agreed);
+  ::SendMessageTimeoutW(second, WM_ENDSESSION, FALSE, 0, SMTO_NORMAL, 30'000, nullptr);
   EXPECT_EQ(StoredSetting(L"StartupX"), -1);
   EXPECT_EQ(again.Close(), 0u);
   EXPECT_EQ(StoredSetting(L"StartupX"), 450);
@@ -373,6 +384,7 @@ constexpr const char* kPlantedNames[] = {
     "shell32.dll",  "ole32.dll",    "oleaut32.dll", "combase.dll", "rpcrt4.dll",   "propsys.dll",
     "msimg32.dll",  "dwmapi.dll",   "cryptbase.dll", "profapi.dll", "userenv.dll", "netapi32.dll",
     "winmm.dll",    "wintrust.dll", "mpr.dll",     "msacm32.dll",  "ucrtbase.dll", "win32u.dll",
+    "user32.dll",   "gdi32.dll",    "advapi32.dll", "actxprxy.dll", "secur32.dll", "crypt32.dll",
 };
 
 TEST(ViewerProcess, DllsPlantedBesideTheProgramAreNeverLoaded) {
