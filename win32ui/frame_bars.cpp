@@ -11,6 +11,7 @@
 #include "app/commands.h"
 #include "app/vobix_viewer_app.h"
 #include "platform/win32/text.h"
+#include "win32ui/dpi.h"
 #include "win32ui/main_frame.h"
 #include "win32ui/resource_ids.h"
 
@@ -117,7 +118,7 @@ void CMainFrame::UpdateMenu(HMENU menu) {
     const int command = static_cast<int>(id);
     ::EnableMenuItem(menu, id, MF_BYCOMMAND | (IsEnabled(command) ? MF_ENABLED : MF_GRAYED));
     bool checked = false;
-    if (command == ID_VIEW_TOOLBAR) checked = ::IsWindowVisible(m_hReBar != nullptr ? m_hReBar : m_hToolBar) != 0;
+    if (command == ID_VIEW_TOOLBAR) checked = m_bToolBarShown;
     if (command == ID_VIEW_STATUS_BAR) checked = ::IsWindowVisible(m_hStatusBar) != 0;
     ::CheckMenuItem(menu, id, MF_BYCOMMAND | (checked ? MF_CHECKED : MF_UNCHECKED));
   }
@@ -170,7 +171,7 @@ void CMainFrame::FitStatusPanes() {
   RECT client;
   ::GetClientRect(m_hStatusBar, &client);
   // Room for the pane's edges and the size grip beside it.
-  const int grip = ::GetSystemMetrics(SM_CXVSCROLL);
+  const int grip = SystemMetricForDpi(SM_CXVSCROLL, m_dpi);
   const int pane = text + 2 * borders[0] + 2 * borders[2] + 8;
   const int parts[2] = {std::max(0, static_cast<int>(client.right) - pane - grip), -1};
   ::SendMessageW(m_hStatusBar, SB_SETPARTS, 2, reinterpret_cast<LPARAM>(parts));
@@ -181,6 +182,7 @@ bool CMainFrame::CreateStatusBar() {
                                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(AFX_IDW_STATUS_BAR)), m_hInstance,
                                    nullptr);
   if (m_hStatusBar == nullptr) return false;
+  if (m_hFont != nullptr) ::SendMessageW(m_hStatusBar, WM_SETFONT, reinterpret_cast<WPARAM>(m_hFont), FALSE);
   ShowPrompt(0);
   m_notePane.clear();
   UpdateCommandStates();

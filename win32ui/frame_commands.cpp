@@ -89,7 +89,7 @@ void CMainFrame::OnFileOpen() {
   dialog.nMaxFile = static_cast<DWORD>(file.size());
   dialog.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
   dialog.lpstrTitle = L"Open Note File";
-  dialog.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_EXPLORER;
+  dialog.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_EXPLORER | OFN_NOCHANGEDIR;
   if (::GetOpenFileNameW(&dialog) == FALSE) return;
   file.resize(file.find(L'\0'));
   OpenNoteFile(win32::Narrow(file));

@@ -5,6 +5,9 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <algorithm>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "app/commands.h"
@@ -71,6 +74,8 @@ void CMainFrame::LoadToolbarPictures() {
   if (images != nullptr && bitmap != nullptr) ::ImageList_Add(images, bitmap, nullptr);
   if (bitmap != nullptr) ::DeleteObject(bitmap);
   ::SendMessageW(m_hToolBar, TB_SETBITMAPSIZE, 0, MAKELPARAM(strip.width, strip.height));
+  // The buttons as the toolbar makes them for a picture of that size.
+  ::SendMessageW(m_hToolBar, TB_SETBUTTONSIZE, 0, MAKELPARAM(strip.width + 8, strip.height + 7));
   ::SendMessageW(m_hToolBar, TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(images));
   if (m_hImages != nullptr) ::ImageList_Destroy(m_hImages);
   m_hImages = images;
@@ -114,19 +119,15 @@ bool CMainFrame::CreateUserBar() {
                                 0, 0, 0, m_hWnd, reinterpret_cast<HMENU>(static_cast<INT_PTR>(AFX_IDW_DIALOGBAR)),
                                 m_hInstance, m_hWnd);
   if (m_hDlgBar == nullptr) return false;
-  NONCLIENTMETRICSW metrics{};
-  metrics.cbSize = sizeof(metrics);
-  ::SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0);
-  m_hFont = ::CreateFontIndirectW(&metrics.lfMessageFont);
-  HWND label = ::CreateWindowExW(0, WC_STATICW, win32::Widen(kUserLabel).c_str(),
-                                 WS_CHILD | WS_VISIBLE | SS_LEFT | SS_CENTERIMAGE | WS_GROUP, 4, 0, 64, 24, m_hDlgBar,
-                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_USER_LABEL)), m_hInstance, nullptr);
+  m_hUserLabel = ::CreateWindowExW(0, WC_STATICW, win32::Widen(kUserLabel).c_str(),
+                                   WS_CHILD | WS_VISIBLE | SS_LEFT | SS_CENTERIMAGE | WS_GROUP, 0, 0, 0, 0, m_hDlgBar,
+                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_USER_LABEL)), m_hInstance, nullptr);
   m_hUserCombo = ::CreateWindowExW(0, WC_COMBOBOXW, L"", WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP |
-                                   CBS_DROPDOWNLIST | CBS_SORT, 70, 0, 180, 200, m_hWnd,
+                                   CBS_DROPDOWNLIST | CBS_SORT, 0, 0, Scale(180), Scale(200), m_hDlgBar,
                                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_USER_COMBO)), m_hInstance, nullptr);
-  if (label == nullptr || m_hUserCombo == nullptr) return false;
-  ::SendMessageW(label, WM_SETFONT, reinterpret_cast<WPARAM>(m_hFont), TRUE);
-  ::SendMessageW(m_hUserCombo, WM_SETFONT, reinterpret_cast<WPARAM>(m_hFont), TRUE);
+  if (m_hUserLabel == nullptr || m_hUserCombo == nullptr) return false;
+  ::SendMessageW(m_hUserLabel, WM_SETFONT, reinterpret_cast<WPARAM>(m_hFont), FALSE);
+  ::SendMessageW(m_hUserCombo, WM_SETFONT, reinterpret_cast<WPARAM>(m_hFont), FALSE);
   FillUserCombo();
 
   m_hReBar = ::CreateWindowExW(WS_EX_TOOLWINDOW, REBARCLASSNAMEW, L"",
@@ -140,33 +141,65 @@ bool CMainFrame::CreateUserBar() {
   ::SetParent(m_hToolBar, m_hReBar);
   ::SetWindowLongPtrW(m_hToolBar, GWL_STYLE,
                       ::GetWindowLongPtrW(m_hToolBar, GWL_STYLE) | CCS_NORESIZE | CCS_NOPARENTALIGN);
-  const DWORD buttonSize = static_cast<DWORD>(::SendMessageW(m_hToolBar, TB_GETBUTTONSIZE, 0, 0));
-  SIZE toolbarSize{};
-  ::SendMessageW(m_hToolBar, TB_GETMAXSIZE, 0, reinterpret_cast<LPARAM>(&toolbarSize));
-  REBARBANDINFOW band{};
-  band.cbSize = sizeof(band);
-  band.fMask = RBBIM_STYLE | RBBIM_CHILD | RBBIM_CHILDSIZE | RBBIM_SIZE | RBBIM_ID;
-  band.fStyle = RBBS_GRIPPERALWAYS | RBBS_FIXEDBMP | RBBS_CHILDEDGE;
-  band.hwndChild = m_hToolBar;
-  band.cxMinChild = toolbarSize.cx;
-  band.cyMinChild = HIWORD(buttonSize);
-  band.cx = toolbarSize.cx + 16;
-  band.wID = AFX_IDW_TOOLBAR;
-  ::SendMessageW(m_hReBar, RB_INSERTBANDW, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&band));
-
-  RECT comboRect;
-  ::GetWindowRect(m_hUserCombo, &comboRect);
-  const int comboHeight = comboRect.bottom - comboRect.top;
-  ::SetParent(m_hUserCombo, m_hDlgBar);
-  ::MoveWindow(label, 4, 0, 64, comboHeight, FALSE);
-  ::MoveWindow(m_hUserCombo, 70, 0, 180, 200, FALSE);
-  band.hwndChild = m_hDlgBar;
-  band.cxMinChild = 254;
-  band.cyMinChild = comboHeight;
-  band.cx = 260;
-  band.wID = AFX_IDW_DIALOGBAR;
-  ::SendMessageW(m_hReBar, RB_INSERTBANDW, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&band));
+  ::SetParent(m_hDlgBar, m_hReBar);
+  for (const auto& [child, id] : {std::pair{m_hToolBar, AFX_IDW_TOOLBAR}, std::pair{m_hDlgBar, AFX_IDW_DIALOGBAR}}) {
+    REBARBANDINFOW band{};
+    band.cbSize = sizeof(band);
+    band.fMask = RBBIM_STYLE | RBBIM_CHILD | RBBIM_ID;
+    band.fStyle = RBBS_GRIPPERALWAYS | RBBS_FIXEDBMP | RBBS_CHILDEDGE;
+    band.hwndChild = child;
+    band.wID = static_cast<UINT>(id);
+    ::SendMessageW(m_hReBar, RB_INSERTBANDW, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&band));
+  }
+  FitBands();
   return true;
+}
+
+void CMainFrame::LayoutUserBar() {
+  if (m_hDlgBar == nullptr) return;
+  // The label as wide as its text in the bar's font; the list beside it.
+  const HDC dc = ::GetDC(m_hUserLabel);
+  const HGDIOBJ old = ::SelectObject(dc, m_hFont);
+  const std::wstring label = win32::Widen(kUserLabel);
+  SIZE text{};
+  ::GetTextExtentPoint32W(dc, label.c_str(), static_cast<int>(label.size()), &text);
+  ::SelectObject(dc, old);
+  ::ReleaseDC(m_hUserLabel, dc);
+  const int labelWidth = static_cast<int>(text.cx) + Scale(6);
+  ::MoveWindow(m_hUserCombo, Scale(4) + labelWidth, 0, Scale(180), Scale(200), TRUE);
+  RECT combo;
+  ::GetWindowRect(m_hUserCombo, &combo);
+  m_userBarSize = SIZE{Scale(4) + labelWidth + Scale(180) + Scale(4), combo.bottom - combo.top};
+  ::MoveWindow(m_hUserLabel, Scale(4), 0, labelWidth, m_userBarSize.cy, TRUE);
+}
+
+void CMainFrame::FitBands() {
+  LayoutUserBar();
+  // The toolbar's band as wide and high as its buttons reach, with the
+  // toolbar's own padding above them.
+  SIZE toolbarSize{};
+  const auto buttons = static_cast<int>(::SendMessageW(m_hToolBar, TB_BUTTONCOUNT, 0, 0));
+  for (int i = 0; i < buttons; ++i) {
+    RECT button{};
+    ::SendMessageW(m_hToolBar, TB_GETITEMRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&button));
+    toolbarSize.cx = std::max(toolbarSize.cx, button.right);
+    toolbarSize.cy = std::max(toolbarSize.cy, button.bottom);
+  }
+  const struct {
+    UINT id;
+    SIZE child;
+  } bands[] = {{AFX_IDW_TOOLBAR, toolbarSize}, {AFX_IDW_DIALOGBAR, m_userBarSize}};
+  for (const auto& b : bands) {
+    const LRESULT index = ::SendMessageW(m_hReBar, RB_IDTOINDEX, b.id, 0);
+    if (index < 0) continue;
+    REBARBANDINFOW band{};
+    band.cbSize = sizeof(band);
+    band.fMask = RBBIM_CHILDSIZE | RBBIM_SIZE;
+    band.cxMinChild = static_cast<UINT>(b.child.cx);
+    band.cyMinChild = static_cast<UINT>(b.child.cy);
+    band.cx = static_cast<UINT>(b.child.cx + Scale(16));
+    ::SendMessageW(m_hReBar, RB_SETBANDINFOW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&band));
+  }
 }
 
 void CMainFrame::FillUserCombo() {

@@ -10,13 +10,17 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "app/app_strings.h"
 #include "app/command_line.h"
 #include "app/commands.h"
 #include "app/setup_check.h"
 #include "app/vobix_viewer_app.h"
 #include "platform/environment.h"
+#include "platform/message_sink.h"
+#include "platform/profile_store.h"
 #include "platform/paths.h"
 #include "platform/system_services.h"
 #include "platform/win32/message_box_sink.h"
@@ -32,6 +36,8 @@ using vobix::win32::Widen;
 constexpr const char* kProgram = "vobix-viewer";
 // How often the loop looks at the note file while nothing else wakes it.
 constexpr DWORD kLookMs = 500;
+// Said when the main window cannot be made.
+constexpr const char* kNoWindow = "Vobix! Viewer cannot create its window and has to close.";
 
 std::vector<std::string> Arguments() {
   std::vector<std::string> args;
@@ -127,10 +133,43 @@ int RunLoop(vobix::CVobixViewerApp& app, vobix::win32ui::CMainFrame& frame) {
   }
 }
 
+// The per-user settings, of which the window size is written once: when
+// Windows ends the session, or else at exit.
+class SessionProfileStore final : public vobix::ProfileStore {
+ public:
+  explicit SessionProfileStore(vobix::ProfileStore& store) : store_(store) {}
+  int GetProfileInt(std::string_view section, std::string_view entry, int defaultValue) override {
+    return store_.GetProfileInt(section, entry, defaultValue);
+  }
+  bool WriteProfileInt(std::string_view section, std::string_view entry, int value) override {
+    if (sizeWritten_ && IsSize(section, entry)) return true;
+    return store_.WriteProfileInt(section, entry, value);
+  }
+  // The window size written now, as at exit, and not again.
+  void WriteSizeNow(const vobix::CVobixViewerApp& app, vobix::MessageSink& messages) {
+    if (sizeWritten_) return;
+    if (!store_.WriteProfileInt(vobix::kProfileSection, vobix::kEntryStartupX, app.WindowWidth())) {
+      messages.Show(vobix::kFailedToWriteStartupX);
+    }
+    if (!store_.WriteProfileInt(vobix::kProfileSection, vobix::kEntryStartupY, app.WindowHeight())) {
+      messages.Show(vobix::kFailedToWriteStartupY);
+    }
+    sizeWritten_ = true;
+  }
+
+ private:
+  static bool IsSize(std::string_view section, std::string_view entry) {
+    return section == vobix::kProfileSection && (entry == vobix::kEntryStartupX || entry == vobix::kEntryStartupY);
+  }
+  vobix::ProfileStore& store_;
+  bool sizeWritten_ = false;
+};
+
 int RunViewer(HINSTANCE instance, const vobix::CommandLine& line) {
   vobix::Win32MessageBoxSink messages;
   const std::unique_ptr<vobix::Registry> registry = vobix::MakeSystemRegistry();
-  vobix::RegistryProfileStore profile;
+  vobix::RegistryProfileStore registryProfile;
+  SessionProfileStore profile(registryProfile);
   const std::unique_ptr<vobix::LibraryLoader> libraries = vobix::MakeSystemLibraryLoader();
   vobix::CVobixViewerApp app(vobix::AppPlatform{*registry, profile, *libraries, messages});
   // Settings, discovery, users and the first load (or the file named); a
@@ -145,7 +184,13 @@ int RunViewer(HINSTANCE instance, const vobix::CommandLine& line) {
   {
     vobix::win32ui::CMainFrame frame(app, instance);
     app.SetMainWindow(&frame);
-    frame.LoadFrame();
+    frame.SetSessionEnd([&] { profile.WriteSizeNow(app, messages); });
+    if (!frame.LoadFrame()) {
+      // Without its window the viewer cannot go on.
+      app.SetMainWindow(nullptr);
+      Say(kNoWindow, MB_ICONERROR);
+      return 1;
+    }
     ::ShowWindow(frame.hwnd(), SW_SHOW);
     ::UpdateWindow(frame.hwnd());
     // At most one message, over the window.
@@ -157,9 +202,38 @@ int RunViewer(HINSTANCE instance, const vobix::CommandLine& line) {
   return app.ExitInstance(loopExitCode);
 }
 
+// Before anything else, ahead of the C runtime's start and every static
+// initialiser (the stack guard's among them, which calls ADVAPI32): every
+// DLL loaded from here on comes from the system's folder only, never from
+// the program's folder or the working folder. A TLS callback of the program
+// runs once its imports are bound, and it imports nothing but KERNEL32 and
+// the C runtime: the other system DLLs are delay-loaded (the build's
+// delay-import libraries), so they and what they load in turn are found in
+// the system's folder too.
+void NTAPI SearchOnlyTheSystemForDlls(PVOID, DWORD reason, PVOID) {
+  if (reason == DLL_PROCESS_ATTACH) ::SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
+}
+
+// DLLs that the system's own DLLs load later by name, on a first call into
+// them, through the search path the process started with (which begins with
+// the program's folder): loaded now from the system's folder, so that such a
+// load finds them loaded already. Under Wine these are COM's, loaded once a
+// window takes the keyboard, and the one of alpha-blended drawing.
+void LoadLateDependenciesFromTheSystem() {
+  for (const wchar_t* name : {L"rpcrt4.dll", L"combase.dll", L"ole32.dll", L"msimg32.dll"}) {
+    ::LoadLibraryExW(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  }
+}
+
 }  // namespace
 
+// The callback in the TLS directory of the program (the C runtime's
+// .CRT$XL* table, between its first and last entries).
+extern "C" __attribute__((section(".CRT$XLB"), used)) const PIMAGE_TLS_CALLBACK vobix_search_only_the_system =
+    SearchOnlyTheSystemForDlls;
+
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+  LoadLateDependenciesFromTheSystem();
   const std::vector<std::string> args = Arguments();
   std::vector<const char*> argv;
   for (const std::string& arg : args) argv.push_back(arg.c_str());

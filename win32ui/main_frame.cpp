@@ -5,12 +5,15 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 #include "app/command_ids.h"
 #include "app/commands.h"
 #include "app/vobix_viewer_app.h"
 #include "platform/paths.h"
 #include "platform/win32/text.h"
+#include "win32ui/dpi.h"
 #include "win32ui/note_view.h"
 #include "win32ui/resource_ids.h"
 
@@ -56,12 +59,20 @@ bool CMainFrame::LoadFrame() {
     wc.lpszClassName = kFrameClass;
     if (::RegisterClassExW(&wc) == 0) return false;
   }
-  // The size settings are the window rectangle's, taken as they are: the
-  // drag minimum applies only to dragging.
+  // The size settings are the window rectangle's at 96 dpi, taken as they
+  // are (the drag minimum applies only to dragging), and scaled to the
+  // screen's DPI; the window's own DPI is known once it exists.
+  m_dpi = SystemDpi();
+  const UINT createdAt = m_dpi;
   m_hWnd = ::CreateWindowExW(0, kFrameClass, win32::Widen(kAppTitle).c_str(), WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
-                             CW_USEDEFAULT, CW_USEDEFAULT, m_app.WindowWidth(), m_app.WindowHeight(), nullptr,
-                             nullptr, m_hInstance, this);
+                             CW_USEDEFAULT, CW_USEDEFAULT, ScaleToDpi(m_app.WindowWidth(), m_dpi),
+                             ScaleToDpi(m_app.WindowHeight(), m_dpi), nullptr, nullptr, m_hInstance, this);
   if (m_hWnd == nullptr) return false;
+  if (m_dpi != createdAt) {
+    // Made on a monitor of another DPI than the system's.
+    ::SetWindowPos(m_hWnd, nullptr, 0, 0, ScaleToDpi(m_app.WindowWidth(), m_dpi),
+                   ScaleToDpi(m_app.WindowHeight(), m_dpi), SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
+  }
   UpdateTitle();
   UpdateCommandStates();
   return m_hView != nullptr && m_hToolBar != nullptr && m_hStatusBar != nullptr;
@@ -92,7 +103,7 @@ LRESULT CMainFrame::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_SIZING:
       // The correction moves the right and bottom edges whichever is dragged.
-      if (OnSizing(reinterpret_cast<RECT*>(lParam))) OnUserSized(*reinterpret_cast<RECT*>(lParam));
+      if (OnSizing(reinterpret_cast<RECT*>(lParam), m_dpi)) OnUserSized(*reinterpret_cast<RECT*>(lParam));
       return TRUE;
     case WM_SETFOCUS:
       if (m_hView != nullptr) ::SetFocus(m_hView);
@@ -120,13 +131,20 @@ LRESULT CMainFrame::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_DROPFILES:
       OnDropFiles(reinterpret_cast<HDROP>(wParam));
       return 0;
-    case WM_DPICHANGED: {
-      const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
-      LoadToolbarPictures();
-      ::SetWindowPos(m_hWnd, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
-                     suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+    case WM_DPICHANGED:
+      OnDpiChanged(LOWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
       return 0;
-    }
+    case WM_QUERYENDSESSION:
+      return TRUE;
+    case WM_ENDSESSION:
+      // Windows may end the program as soon as this returns: what is kept
+      // at exit is kept now.
+      if (wParam != FALSE && m_onSessionEnd) {
+        const std::function<void()> onEnd = std::move(m_onSessionEnd);
+        m_onSessionEnd = nullptr;
+        onEnd();
+      }
+      return 0;
     case WM_CLOSE:
       ::DestroyWindow(m_hWnd);
       return 0;
@@ -140,6 +158,8 @@ LRESULT CMainFrame::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 bool CMainFrame::OnCreate() {
+  m_dpi = WindowDpi(m_hWnd);
+  m_hFont = CreateMessageFontForDpi(m_dpi);
   m_hView = CreateNoteView(m_hWnd, m_hInstance, this);
   if (m_hView == nullptr) return false;
   CreateMenus();
@@ -178,22 +198,42 @@ void CMainFrame::RecalcLayout() {
   }
 }
 
-bool CMainFrame::OnSizing(RECT* rect) {
+bool CMainFrame::OnSizing(RECT* rect, UINT dpi) {
   bool accept = true;
-  if (rect->bottom - rect->top < kMinDragHeight) {
-    rect->bottom = rect->top + kMinDragHeight + 1;
+  if (rect->bottom - rect->top < ScaleToDpi(kMinDragHeight, dpi)) {
+    rect->bottom = rect->top + ScaleToDpi(kMinDragHeight + 1, dpi);
     accept = false;
   }
-  if (rect->right - rect->left < kMinDragWidth) {
-    rect->right = rect->left + kMinDragWidth + 1;
+  if (rect->right - rect->left < ScaleToDpi(kMinDragWidth, dpi)) {
+    rect->right = rect->left + ScaleToDpi(kMinDragWidth + 1, dpi);
     accept = false;
   }
   return accept;
 }
 
 void CMainFrame::OnUserSized(const RECT& rect) {
-  // Kept as the window rectangle the user left: the next run opens at it.
-  m_app.SetWindowSize(rect.right - rect.left, rect.bottom - rect.top);
+  // Kept as the window rectangle the user left, at 96 dpi: the next run
+  // opens at it, on a screen of any DPI.
+  m_app.SetWindowSize(ScaleFromDpi(rect.right - rect.left, m_dpi), ScaleFromDpi(rect.bottom - rect.top, m_dpi));
+}
+
+void CMainFrame::OnDpiChanged(UINT dpi, const RECT& suggested) {
+  if (dpi == 0) return;
+  m_dpi = dpi;
+  const HFONT font = CreateMessageFontForDpi(m_dpi);
+  if (font != nullptr) {
+    for (HWND control : {m_hStatusBar, m_hUserLabel, m_hUserCombo}) {
+      if (control != nullptr) ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    }
+    if (m_hFont != nullptr) ::DeleteObject(m_hFont);
+    m_hFont = font;
+  }
+  LoadToolbarPictures();
+  if (m_hReBar != nullptr) FitBands();
+  ::SetWindowPos(m_hWnd, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+                 suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  RecalcLayout();
+  ::InvalidateRect(m_hWnd, nullptr, TRUE);
 }
 
 void CMainFrame::RepaintNow() {
@@ -278,8 +318,8 @@ void CMainFrame::OpenNoteFile(const std::string& path) {
   const CVobixViewerApp::ChosenFile outcome = m_app.ShowChosenFile(path);
   if (outcome == CVobixViewerApp::ChosenFile::kShown && m_hDlgBar != nullptr) {
     // The file stands on its own: the user list no longer says what is shown.
-    const int band = static_cast<int>(::SendMessageW(m_hReBar, RB_IDTOINDEX, AFX_IDW_DIALOGBAR, 0));
-    ::SendMessageW(m_hReBar, RB_SHOWBAND, static_cast<WPARAM>(band), FALSE);
+    ShowBand(AFX_IDW_DIALOGBAR, false);
+    RecalcLayout();
   }
   UpdateTitle();
   RepaintNow();
@@ -298,9 +338,31 @@ void CMainFrame::UpdateTitle() {
 }
 
 void CMainFrame::OnViewToolbar() {
-  HWND bar = m_hReBar != nullptr ? m_hReBar : m_hToolBar;
-  ::ShowWindow(bar, ::IsWindowVisible(bar) ? SW_HIDE : SW_SHOW);
+  m_bToolBarShown = !m_bToolBarShown;
+  if (m_hReBar == nullptr) {
+    ::ShowWindow(m_hToolBar, m_bToolBarShown ? SW_SHOW : SW_HIDE);
+  } else {
+    // Only the toolbar's band: the user list keeps its own.
+    ShowBand(AFX_IDW_TOOLBAR, m_bToolBarShown);
+  }
   RecalcLayout();
+}
+
+void CMainFrame::ShowBand(UINT id, bool show) {
+  const LRESULT band = ::SendMessageW(m_hReBar, RB_IDTOINDEX, id, 0);
+  if (band < 0) return;
+  ::SendMessageW(m_hReBar, RB_SHOWBAND, static_cast<WPARAM>(band), show ? TRUE : FALSE);
+  // A rebar without a band shown takes no room at all.
+  bool any = false;
+  const auto count = static_cast<UINT>(::SendMessageW(m_hReBar, RB_GETBANDCOUNT, 0, 0));
+  for (UINT i = 0; i < count; ++i) {
+    REBARBANDINFOW info{};
+    info.cbSize = sizeof(info);
+    info.fMask = RBBIM_STYLE;
+    ::SendMessageW(m_hReBar, RB_GETBANDINFOW, i, reinterpret_cast<LPARAM>(&info));
+    any = any || (info.fStyle & RBBS_HIDDEN) == 0;
+  }
+  ::ShowWindow(m_hReBar, any ? SW_SHOW : SW_HIDE);
 }
 
 void CMainFrame::OnViewStatusBar() {
@@ -308,15 +370,6 @@ void CMainFrame::OnViewStatusBar() {
   RecalcLayout();
 }
 
-UINT CMainFrame::Dpi() const {
-  using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
-  static const auto getDpi = reinterpret_cast<GetDpiForWindowFn>(
-      reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
-  if (getDpi != nullptr && m_hWnd != nullptr) return getDpi(m_hWnd);
-  const HDC dc = ::GetDC(nullptr);
-  const int dpi = ::GetDeviceCaps(dc, LOGPIXELSY);
-  ::ReleaseDC(nullptr, dc);
-  return dpi > 0 ? static_cast<UINT>(dpi) : 96;
-}
+int CMainFrame::Scale(int size) const { return ScaleToDpi(size, m_dpi); }
 
 }  // namespace vobix::win32ui

@@ -4,7 +4,9 @@
 #include <commctrl.h>
 #include <shellapi.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/commands.h"
@@ -27,7 +29,7 @@ namespace vobix::win32ui {
 
 class CMainFrame final : public MainWindow {
  public:
-  // The drag minimum of the window rectangle, in pixels.
+  // The drag minimum of the window rectangle, in pixels at 96 dpi.
   static constexpr int kMinDragWidth = 340;
   static constexpr int kMinDragHeight = 344;
 
@@ -64,10 +66,15 @@ class CMainFrame final : public MainWindow {
   // notes, said otherwise, with the title naming it.
   void OpenNoteFile(const std::string& path);
 
-  // The drag minimum applied to a proposed window rectangle: one smaller
-  // than the minimum is corrected by moving its right and bottom edges;
-  // true when it passes unchanged.
-  static bool OnSizing(RECT* rect);
+  // The drag minimum, scaled to `dpi`, applied to a proposed window
+  // rectangle: one smaller than the minimum is corrected by moving its right
+  // and bottom edges; true when it passes unchanged.
+  static bool OnSizing(RECT* rect, UINT dpi = 96);
+  // Called once when Windows ends the session (log-off, shut-down), before
+  // it may end the program.
+  void SetSessionEnd(std::function<void()> onEnd) { m_onSessionEnd = std::move(onEnd); }
+  // The DPI the window is laid out for.
+  [[nodiscard]] UINT Dpi() const { return m_dpi; }
 
   [[nodiscard]] HWND hwnd() const { return m_hWnd; }
   [[nodiscard]] HWND view() const { return m_hView; }
@@ -105,7 +112,15 @@ class CMainFrame final : public MainWindow {
   void OnSelChangeUser();
   void OnDropFiles(HDROP drop);
   void OnUserSized(const RECT& rect);
-  [[nodiscard]] UINT Dpi() const;
+  // A size at 96 dpi in the window's pixels.
+  [[nodiscard]] int Scale(int size) const;
+  // The window moved to a monitor of another DPI: fonts, pictures, bars and
+  // the window's rectangle (the one the system suggests) follow.
+  void OnDpiChanged(UINT dpi, const RECT& suggested);
+  // The user bar's controls placed for the DPI, and the rebar's bands sized
+  // to their children.
+  void LayoutUserBar();
+  void FitBands();
 
   // The commands.
   void OnStep(int id);
@@ -118,6 +133,9 @@ class CMainFrame final : public MainWindow {
   void OnAppAbout();
   void OnViewToolbar();
   void OnViewStatusBar();
+  // Shows or hides one band of the rebar, and the rebar with it when no band
+  // is left.
+  void ShowBand(UINT id, bool show);
 
   // A key of the table: the command and whether it acts only while enabled.
   struct KeyCommand {
@@ -133,10 +151,15 @@ class CMainFrame final : public MainWindow {
   HWND m_hReBar = nullptr;
   HWND m_hDlgBar = nullptr;
   HWND m_hUserCombo = nullptr;
+  HWND m_hUserLabel = nullptr;
+  SIZE m_userBarSize{};  // the user bar's controls' extent
   HWND m_hStatusBar = nullptr;
   HACCEL m_hAccel = nullptr;
   HIMAGELIST m_hImages = nullptr;
   HFONT m_hFont = nullptr;
+  bool m_bToolBarShown = true;  // View > Toolbar
+  UINT m_dpi = 96;
+  std::function<void()> m_onSessionEnd;
   std::vector<KeyCommand> m_keys;
   std::wstring m_notePane;
   std::wstring m_tip;  // the tooltip text last handed to a button

@@ -22,9 +22,13 @@ std::optional<std::string> Win32SaveFileDialog::AskSavePath(const std::string& d
   dialog.nFilterIndex = 1;
   dialog.lpstrFile = file.data();
   dialog.nMaxFile = static_cast<DWORD>(file.size());
-  // No default extension here: a name typed without one takes the chosen
-  // filter's (SaveCurrentNoteBitmap adds it).
-  dialog.Flags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_EXTENSIONDIFFERENT | OFN_PATHMUSTEXIST | OFN_EXPLORER;
+  // With a default extension the dialog gives a name typed without one the
+  // chosen filter's extension before it looks for an existing file, so that
+  // the question before replacing one is asked about the file that will
+  // really be written. The working folder stays where it was.
+  dialog.lpstrDefExt = L"bmp";
+  dialog.Flags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_EXTENSIONDIFFERENT | OFN_PATHMUSTEXIST | OFN_EXPLORER |
+                 OFN_NOCHANGEDIR;
   if (::GetSaveFileNameW(&dialog) == FALSE) return std::nullopt;
   chosen_ = dialog.nFilterIndex == 2 ? ExportFormat::kPng : ExportFormat::kBmp;
   file.resize(file.find(L'\0'));

@@ -40,12 +40,29 @@ std::size_t WriteParts(HANDLE h, Parts parts) {
   return parts.size();
 }
 
-// A name beside the target that no other save uses at the same time.
+// A path as the file functions take it however long it is: one of
+// MAX_PATH characters or more in its "\\?\" form (absolute, with no
+// further parsing of its parts), which no limit of the system's path length
+// applies to, whether or not long paths are switched on.
+std::wstring LongForm(const std::wstring& path) {
+  if (path.size() < MAX_PATH || path.starts_with(L"\\\\?\\")) return path;
+  const DWORD length = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (length == 0) return path;
+  std::wstring full(length, L'\0');
+  const DWORD written = ::GetFullPathNameW(path.c_str(), length, full.data(), nullptr);
+  if (written == 0 || written >= length) return path;
+  full.resize(written);
+  if (full.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
+  return L"\\\\?\\" + full;
+}
+
+// A short name beside the target that no other save uses at the same time.
+// Where even that takes the path past MAX_PATH, the long form reaches it.
 std::wstring NameBeside(const std::string& path) {
   static std::atomic<unsigned> counter{0};
-  const std::string name = ".vobix-save-" + std::to_string(::GetCurrentProcessId()) + "-" +
-                           std::to_string(counter.fetch_add(1)) + ".tmp";
-  return win32::Widen(JoinPath(FolderOfFile(path), name));
+  const std::string name =
+      "~vx" + std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(counter.fetch_add(1)) + ".tmp";
+  return LongForm(win32::Widen(JoinPath(FolderOfFile(path), name)));
 }
 
 // Writes the parts into a file made new at `file`; the file is removed again
@@ -102,7 +119,7 @@ SaveResult SaveFileCarefully(const std::string& path, Parts parts, SaveDurabilit
     errno = kind == PathKind::kFolder ? EISDIR : (path.empty() ? ENOENT : EINVAL);
     return CannotCreate();
   }
-  const std::wstring target = win32::Widen(path);
+  const std::wstring target = LongForm(win32::Widen(path));
   const bool exists = kind == PathKind::kRegularFile;
   if (exists) {
     // A file we may not write (read-only, another's, held open) is left as it is.

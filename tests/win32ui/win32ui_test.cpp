@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -34,6 +35,7 @@
 #include "render/print_fit.h"
 #include "render/screen_fit.h"
 #include "tools/notedb_writer/notedb_writer.h"
+#include "win32ui/dpi.h"
 #include "win32ui/main_frame.h"
 #include "win32ui/note_export_win32.h"
 #include "win32ui/print_job_win32.h"
@@ -250,8 +252,9 @@ TEST(Win32Window, TheNotePaneIsAlwaysWideEnoughForItsText) {
   EXPECT_GE(v.frame->NotePaneWidth(), narrow);
 }
 
-TEST(Win32Window, TheUserComboListsTheUsersSortedAndSwitches) {
-  const std::string dir = TempFolder();
+// Two handheld users, Zoe (the last synced) and Adam, through the test's
+// install-aide library; the viewer started over them.
+void StartWithTwoUsers(Viewer& v, const std::string& dir) {
   for (const char* name : {"Zoe", "Adam"}) {
     ::CreateDirectoryW(Widen(JoinPath(dir, name)).c_str(), nullptr);
     ::CreateDirectoryW(Widen(JoinPath(JoinPath(dir, name), "Vobix")).c_str(), nullptr);
@@ -264,13 +267,17 @@ TEST(Win32Window, TheUserComboListsTheUsersSortedAndSwitches) {
   ::SetEnvironmentVariableW(L"VOBIX_INSTAIDE_USERS", Widen(users).c_str());
   std::string home = VOBIX_TEST_INSTAIDE;
   home.resize(home.size() - std::string_view("InstAide.dll").size());
-  Viewer v;
   v.registry.keys["SOFTWARE\\Tarnwick\\Vobix!"] = {{"LastSyncPath", JoinPath(dir, "Zoe\\Vobix\\VobixDB.pdb")},
                                                    {"VobixDirectory", "Vobix"},
                                                    {"VobixFile", "VobixDB.pdb"}};
   v.registry.keys["SOFTWARE\\Tarnwick\\Vobix! Viewer"] = {{"VobixViewerHomePath", home}};
   v.Start("");
   ::SetEnvironmentVariableW(L"VOBIX_INSTAIDE_USERS", nullptr);
+}
+
+TEST(Win32Window, TheUserComboListsTheUsersSortedAndSwitches) {
+  Viewer v;
+  StartWithTwoUsers(v, TempFolder());
   ASSERT_EQ(v.app.Users().size(), 2u) << (v.said.messages.empty() ? "" : v.said.messages.front());
   const HWND combo = v.frame->userCombo();
   ASSERT_NE(combo, nullptr);
@@ -569,6 +576,221 @@ TEST(Win32Window, DraggingKeepsTheMinimumAndTheSizeTheUserLeaves) {
   EXPECT_EQ(tooSmall.right, 341);
   EXPECT_EQ(tooSmall.bottom, 345);
   EXPECT_EQ(v.app.WindowWidth(), 500) << "a corrected drag stores nothing";
+}
+
+// Text extent of `text` in a window's font.
+SIZE TextSize(HWND window, const std::wstring& text, TEXTMETRICW* metrics = nullptr) {
+  const HDC dc = ::GetDC(window);
+  const HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HGDIOBJ>(::SendMessageW(window, WM_GETFONT, 0, 0)));
+  SIZE size{};
+  ::GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+  if (metrics != nullptr) ::GetTextMetricsW(dc, metrics);
+  ::SelectObject(dc, old);
+  ::ReleaseDC(window, dc);
+  return size;
+}
+
+RECT ScreenRect(HWND window) {
+  RECT rect{};
+  ::GetWindowRect(window, &rect);
+  return rect;
+}
+
+bool Inside(const RECT& inner, const RECT& outer) {
+  return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+         inner.bottom <= outer.bottom;
+}
+
+// The toolbar's pictures at the DPI, every button whole inside the toolbar,
+// the user list and its label whole in the rebar, the status bar's panes
+// wide and high enough for their texts, and the note at the fit scale of
+// the view, pixel for pixel.
+void ExpectWindowFits(Viewer& v, UINT dpi) {
+  const CMainFrame& f = *v.frame;
+  EXPECT_EQ(f.Dpi(), dpi);
+  RECT client{};
+  ::GetClientRect(f.hwnd(), &client);
+  ::MapWindowPoints(f.hwnd(), nullptr, reinterpret_cast<POINT*>(&client), 2);
+
+  int cx = 0;
+  int cy = 0;
+  ::ImageList_GetIconSize(reinterpret_cast<HIMAGELIST>(::SendMessageW(f.toolBar(), TB_GETIMAGELIST, 0, 0)), &cx, &cy);
+  EXPECT_EQ(cx, dpi >= 192 ? 32 : dpi >= 144 ? 24 : 16);
+  RECT bar{};
+  ::GetClientRect(f.toolBar(), &bar);
+  const auto buttons = static_cast<int>(::SendMessageW(f.toolBar(), TB_BUTTONCOUNT, 0, 0));
+  ASSERT_GT(buttons, 5);
+  for (int i = 0; i < buttons; ++i) {
+    RECT button{};
+    ::SendMessageW(f.toolBar(), TB_GETITEMRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&button));
+    EXPECT_TRUE(Inside(button, bar)) << "button " << i << " is cut off: " << button.left << "," << button.top << "-"
+                                     << button.right << "," << button.bottom << " in " << bar.right << "x"
+                                     << bar.bottom;
+    EXPECT_GE(button.bottom - button.top, cy) << "button " << i;
+  }
+  const RECT top = ScreenRect(f.reBar() != nullptr ? f.reBar() : f.toolBar());
+  EXPECT_TRUE(Inside(top, client));
+  if (f.userCombo() != nullptr) {
+    const HWND label = ::GetDlgItem(::GetParent(f.userCombo()), 1003);
+    ASSERT_NE(label, nullptr);
+    TEXTMETRICW metrics{};
+    const SIZE text = TextSize(label, L"For User:", &metrics);
+    RECT labelRect{};
+    ::GetClientRect(label, &labelRect);
+    EXPECT_GE(labelRect.right, text.cx) << "the label is cut off";
+    EXPECT_GE(labelRect.bottom, metrics.tmHeight);
+    const RECT combo = ScreenRect(f.userCombo());
+    EXPECT_TRUE(Inside(combo, top)) << "the user list sticks out of the rebar";
+    EXPECT_GE(combo.bottom - combo.top, metrics.tmHeight);
+  }
+
+  const RECT status = ScreenRect(f.statusBar());
+  EXPECT_EQ(status.bottom, client.bottom);
+  EXPECT_EQ(status.right, client.right);
+  TEXTMETRICW metrics{};
+  const SIZE pane = TextSize(f.statusBar(), f.NotePaneText(), &metrics);
+  EXPECT_GE(metrics.tmHeight, ScaleToDpi(10, dpi)) << "the status bar's font is not the DPI's";
+  EXPECT_GE(status.bottom - status.top, metrics.tmHeight);
+  EXPECT_GT(f.NotePaneWidth(), pane.cx);
+  RECT message{};
+  ::SendMessageW(f.statusBar(), SB_GETRECT, 0, reinterpret_cast<LPARAM>(&message));
+  EXPECT_GT(message.right, message.left);
+
+  const RECT view = ScreenRect(f.view());
+  EXPECT_GE(view.top, top.bottom);
+  EXPECT_LE(view.bottom, status.top);
+  int width = 0;
+  int height = 0;
+  const std::vector<std::uint32_t> shown = CaptureView(f.view(), &width, &height);
+  const std::optional<NoteFit> fit = FitNoteToClient(width, height);
+  ASSERT_TRUE(fit);
+  EXPECT_GE(fit->scale, static_cast<int>(dpi / 96)) << "the note is smaller than at 96 dpi";
+  EXPECT_EQ(Mismatches(shown, Expected(*v.app.CurrentNote(), width, height, *fit)), 0);
+}
+
+// Run in the suite at the screen's DPI, and again by the process tests at
+// 144 and 192 dpi (VOBIX_TEST_EXPECT_DPI names the one set for the run).
+TEST(Win32WindowAtDpi, AFirstRunScalesTheWindowAndFitsTheNoteAndTheBars) {
+  const UINT dpi = SystemDpi();
+  if (const char* expect = std::getenv("VOBIX_TEST_EXPECT_DPI")) {
+    ASSERT_EQ(dpi, static_cast<UINT>(std::atoi(expect)));
+  }
+  for (bool users : {false, true}) {
+    SCOPED_TRACE(users ? "two users" : "a note file");
+    Viewer v;
+    if (users) {
+      StartWithTwoUsers(v, TempFolder());
+      ASSERT_NE(v.frame->userCombo(), nullptr);
+    } else {
+      v.Start(WriteNotes(JoinPath(TempFolder(), "notes.dat"), 2, 4, 3));
+    }
+    // No size stored: the default, 341 x 345 at 96 dpi.
+    const RECT window = ScreenRect(v.frame->hwnd());
+    EXPECT_EQ(window.right - window.left, ScaleToDpi(341, dpi));
+    EXPECT_EQ(window.bottom - window.top, ScaleToDpi(345, dpi));
+    ExpectWindowFits(v, dpi);
+    // A drag is stored at 96 dpi, and its minimum is the DPI's.
+    RECT dragged{0, 0, ScaleToDpi(500, dpi), ScaleToDpi(400, dpi)};
+    ::SendMessageW(v.frame->hwnd(), WM_SIZING, WMSZ_BOTTOMRIGHT, reinterpret_cast<LPARAM>(&dragged));
+    EXPECT_EQ(v.app.WindowWidth(), 500);
+    EXPECT_EQ(v.app.WindowHeight(), 400);
+    RECT tooSmall{0, 0, ScaleToDpi(300, dpi), ScaleToDpi(300, dpi)};
+    ::SendMessageW(v.frame->hwnd(), WM_SIZING, WMSZ_BOTTOMRIGHT, reinterpret_cast<LPARAM>(&tooSmall));
+    EXPECT_EQ(tooSmall.right, ScaleToDpi(341, dpi));
+    EXPECT_EQ(tooSmall.bottom, ScaleToDpi(345, dpi));
+  }
+}
+
+TEST(Win32Window, FollowsAMoveToAScreenOfAnotherDpi) {
+  Viewer v;
+  StartWithTwoUsers(v, TempFolder());
+  ASSERT_NE(v.frame->userCombo(), nullptr);
+  const UINT start = v.frame->Dpi();
+  for (UINT dpi : {start * 2, start * 3 / 2, start}) {
+    SCOPED_TRACE(dpi);
+    const RECT before = ScreenRect(v.frame->hwnd());
+    RECT suggested{before.left + 10, before.top + 5, before.left + 10 + ScaleToDpi(400, dpi),
+                   before.top + 5 + ScaleToDpi(380, dpi)};
+    ::SendMessageW(v.frame->hwnd(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+    v.Pump();
+    const RECT after = ScreenRect(v.frame->hwnd());
+    EXPECT_TRUE(::EqualRect(&after, &suggested)) << "the suggested rectangle is not taken";
+    ExpectWindowFits(v, dpi);
+    RECT dragged{0, 0, ScaleToDpi(520, dpi), ScaleToDpi(410, dpi)};
+    ::SendMessageW(v.frame->hwnd(), WM_SIZING, WMSZ_BOTTOMRIGHT, reinterpret_cast<LPARAM>(&dragged));
+    EXPECT_EQ(v.app.WindowWidth(), 520);
+    EXPECT_EQ(v.app.WindowHeight(), 410);
+  }
+}
+
+TEST(Win32Window, ViewToolbarHidesTheToolbarAndLeavesTheUserList) {
+  Viewer v;
+  StartWithTwoUsers(v, TempFolder());
+  ASSERT_NE(v.frame->userCombo(), nullptr);
+  const auto shown = [&](UINT id) {
+    const LRESULT index = ::SendMessageW(v.frame->reBar(), RB_IDTOINDEX, id, 0);
+    REBARBANDINFOW band{};
+    band.cbSize = sizeof(band);
+    band.fMask = RBBIM_STYLE;
+    ::SendMessageW(v.frame->reBar(), RB_GETBANDINFOW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&band));
+    return (band.fStyle & RBBS_HIDDEN) == 0 && ::IsWindowVisible(v.frame->reBar()) != FALSE;
+  };
+  v.frame->OnCommand(ID_VIEW_TOOLBAR);
+  v.Pump();
+  EXPECT_FALSE(shown(AFX_IDW_TOOLBAR));
+  EXPECT_TRUE(shown(AFX_IDW_DIALOGBAR)) << "the user list went with the toolbar";
+  EXPECT_NE(::IsWindowVisible(v.frame->userCombo()), FALSE);
+  const RECT view = ScreenRect(v.frame->view());
+  EXPECT_GE(view.top, ScreenRect(v.frame->reBar()).bottom) << "the view lies under the user list";
+  v.frame->OnCommand(ID_VIEW_TOOLBAR);
+  v.Pump();
+  EXPECT_TRUE(shown(AFX_IDW_TOOLBAR));
+  EXPECT_TRUE(shown(AFX_IDW_DIALOGBAR));
+}
+
+// Save As to paths of 250 to 300 characters, new files and over files
+// already there: the file written whole and nothing left beside it.
+TEST(Win32Window, SaveAsWritesToLongPaths) {
+  const std::string base = TempFolder();
+  Viewer v;
+  v.Start(WriteNotes(JoinPath(base, "notes.dat"), 1, 4, 8));
+  const std::vector<std::uint8_t> expected = v.app.CurrentNote()->FirstBitmap()->BmpFileBytes();
+  const std::string file = "note.bmp";
+  for (std::size_t length : {250u, 259u, 260u, 280u, 300u}) {
+    SCOPED_TRACE(length);
+    std::string folder = JoinPath(base, "L" + std::to_string(length));
+    ::CreateDirectoryW(Widen(folder).c_str(), nullptr);
+    std::size_t rest = length - folder.size() - 2 - file.size();
+    for (int n = 0; rest > 0; ++n) {
+      const std::size_t part = rest > 61 ? 60 : rest;
+      folder = JoinPath(folder, std::string(part, static_cast<char>('a' + n % 26)));
+      ::CreateDirectoryW((L"\\\\?\\" + Widen(folder)).c_str(), nullptr);
+      rest -= rest > 61 ? 61 : rest;
+    }
+    const std::string target = JoinPath(folder, file);
+    ASSERT_EQ(target.size(), length);
+    for (int round = 0; round < 2; ++round) {
+      SaveTo dialog;
+      dialog.path = target;
+      v.frame->SetSaveDialog(&dialog);
+      v.frame->OnCommand(ID_FILE_SAVEBITMAP);
+      v.frame->SetSaveDialog(nullptr);
+      std::vector<std::uint8_t> bytes;
+      EXPECT_EQ(ReadRegularFile("\\\\?\\" + target, 1u << 20, &bytes), ReadFileResult::kOk) << "round " << round;
+      EXPECT_EQ(bytes, expected) << "round " << round;
+    }
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = ::FindFirstFileW((L"\\\\?\\" + Widen(JoinPath(folder, "*"))).c_str(), &found);
+    int files = 0;
+    if (search != INVALID_HANDLE_VALUE) {
+      do {
+        files += (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ? 1 : 0;
+      } while (::FindNextFileW(search, &found) != FALSE);
+      ::FindClose(search);
+    }
+    EXPECT_EQ(files, 1) << "something was left beside the file";
+  }
+  EXPECT_TRUE(v.said.messages.empty()) << v.said.messages.front();
 }
 
 }  // namespace
