@@ -327,6 +327,11 @@ bool CVobixViewerApp::SwitchToUser(int index) {
 CVobixViewerApp::ChosenFile CVobixViewerApp::ShowChosenFile(const std::string& path) {
   CVobixDatabase fresh;
   const LoadResult loaded = LoadInto(fresh, path, CVobixDatabase::kBusyWaitMs);
+  return ShowChosenFileLoaded(path, std::move(fresh), loaded);
+}
+
+CVobixViewerApp::ChosenFile CVobixViewerApp::ShowChosenFileLoaded(const std::string& path, CVobixDatabase fresh,
+                                                                   const LoadResult& loaded) {
   if (!loaded.opened()) {
     platform_.messages.Show(CannotOpenNamedFile(path, loaded));
     return ChosenFile::kCannotOpen;

@@ -183,6 +183,21 @@ class CVobixViewerApp {
 
   [[nodiscard]] MessageSink& Messages() const { return platform_.messages; }
 
+  // ---- Loads read off the window's thread (app/loaded_aside.cpp) -----------
+
+  // Startup with a note file named by the user whose reading is left to the
+  // window: the settings are read and the file becomes the current note
+  // file as OpenNoteFile makes it, but nothing is read yet.
+  void InitInstanceNamedFileUnread(const std::string& noteFile);
+  // Takes in what was read of the current (named) note file elsewhere,
+  // exactly as OpenNoteFile's own load would have: the store, the selection,
+  // the recorded time and what the load says. Null `notes`: the reading was
+  // given up (Cancel); nothing is shown, and the file as it is now counts as
+  // seen, so that only a later change of it is loaded.
+  void TakeNamedFileLoad(std::unique_ptr<CVobixDatabase> notes, const LoadResult& loaded);
+  // ShowChosenFile with its file read elsewhere into `fresh`.
+  ChosenFile ShowChosenFileLoaded(const std::string& path, CVobixDatabase fresh, const LoadResult& loaded);
+
   static constexpr int kDefaultWidth = 341;
   static constexpr int kDefaultHeight = 345;
   // Longer than the pauses of a HotSync that writes its file in parts.

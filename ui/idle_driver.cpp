@@ -55,6 +55,9 @@ void IdleDriver::OnIdle() {
   // progress may hold a note that a reload would free. The watch runs again
   // once the main loop is back.
   if (m_busy || QThread::currentThread()->loopLevel() > 1) return;
+  // Nor while a note file is read off the window's thread: its store is
+  // taken in when the reading ends.
+  if (m_frame != nullptr && m_frame->IsLoading()) return;
   m_busy = true;
   m_app.OnIdle(0);
   if (m_frame != nullptr) m_frame->UpdateCommandStates();

@@ -18,6 +18,7 @@
 #include "app/command_line.h"
 #include "app/setup_check.h"
 #include "app/vobix_viewer_app.h"
+#include "platform/files.h"
 #include "platform/qt/qsettings_profile_store.h"
 #include "platform/posix/reg_file_registry.h"
 #include "platform/system_services.h"
@@ -94,7 +95,7 @@ std::optional<int> RunWithoutWindow(const vobix::CommandLine& line) {
 
 // The main window over the started application object, the idle driver and
 // the event loop; returns the loop's exit code.
-int RunMainWindow(vobix::CVobixViewerApp& app, vobix::MessageBoxSink& messages) {
+int RunMainWindow(vobix::CVobixViewerApp& app, vobix::MessageBoxSink& messages, bool readNamedFile) {
   vobix::CMainFrame frame(app);
   app.SetMainWindow(&frame);
   frame.LoadFrame();
@@ -112,6 +113,9 @@ int RunMainWindow(vobix::CVobixViewerApp& app, vobix::MessageBoxSink& messages) 
   frame.raise();
   messages.SetParent(&frame);
   vobix::IdleDriver idle(app, &frame);
+  // A named file that opened is read now, off the window's thread, with the
+  // window up and answering.
+  if (readNamedFile) frame.LoadNamedFileInBackground();
   // At most one message, over the window.
   app.InitInstanceAfterWindow();
   const int loopExitCode = QApplication::exec();
@@ -137,9 +141,17 @@ int RunViewer(const vobix::CommandLine& line) {
   // Settings, discovery, users and the first load (or the load of the file
   // named on the command line); a file that cannot be opened is reported now,
   // before any window exists.
-  app.InitInstanceBeforeWindow(NoteFileArgument(line));
+  const std::string noteFile = NoteFileArgument(line);
+  // A named file is opened now, so that one that does not open is said before
+  // any window exists; one that opens is read once the window is up.
+  const bool readLater = !noteFile.empty() && vobix::ProbeFile(noteFile).kind == vobix::FileKind::kRegular;
+  if (readLater) {
+    app.InitInstanceNamedFileUnread(noteFile);
+  } else {
+    app.InitInstanceBeforeWindow(noteFile);
+  }
   ApplySettleOverride(app);
-  const int loopExitCode = RunMainWindow(app, messages);
+  const int loopExitCode = RunMainWindow(app, messages, readLater);
   // Notes and users freed, the size settings written.
   return app.ExitInstance(loopExitCode);
 }

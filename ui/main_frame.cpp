@@ -34,9 +34,11 @@
 #include <system_error>
 
 #include "app/vobix_viewer_app.h"
+#include "platform/files.h"
 #include "platform/paths.h"
 #include "ui/about_dlg.h"
 #include "ui/accessibility.h"
+#include "ui/background_load.h"
 #include "ui/commands.h"
 #include "ui/help_dlg.h"
 #include "ui/icons.h"
@@ -405,8 +407,9 @@ QAction* CMainFrame::action(int id) const {
 }
 
 void CMainFrame::OnCommand(int id) {
-  // An export holds the notes it writes: nothing may change them meanwhile.
-  if (m_exporting) return;
+  // An export holds the notes it writes: nothing may change them meanwhile;
+  // nor while a note file is read.
+  if (m_exporting || m_loading) return;
   const auto it = m_commands.find(id);
   if (it != m_commands.end() && it->second.binding != nullptr) (this->*(it->second.binding->handler))();
   // A dialog the command opened has closed: without a window manager
@@ -480,9 +483,18 @@ bool IsGone(const std::string& path) {
 }  // namespace
 
 void CMainFrame::OpenNoteFile(const std::string& path) {
-  if (m_exporting) return;
+  if (m_exporting || m_loading) return;
   const std::string absolute = AbsolutePath(path);
-  const CVobixViewerApp::ChosenFile outcome = m_app.ShowChosenFile(absolute);
+  CVobixViewerApp::ChosenFile outcome;
+  if (ProbeFile(absolute).kind != FileKind::kRegular) {
+    // Nothing to read: what is wrong is said at once.
+    outcome = m_app.ShowChosenFile(absolute);
+  } else {
+    // Read off the window's thread; Cancel keeps what is on show.
+    BackgroundLoadOutcome read = ReadNoteFile(absolute);
+    if (read.cancelled || !read.notes) return;
+    outcome = m_app.ShowChosenFileLoaded(absolute, std::move(*read.notes), read.result);
+  }
   if (outcome == CVobixViewerApp::ChosenFile::kShown) {
     // The synced users stay in the list, none of them chosen: choosing one
     // goes back to their notes.
@@ -496,6 +508,22 @@ void CMainFrame::OpenNoteFile(const std::string& path) {
   FollowMark();
   RepaintNow();
   UpdateCommandStates();
+}
+
+BackgroundLoadOutcome CMainFrame::ReadNoteFile(const std::string& path) {
+  // No command while the file is read: the notes on show stay as they are.
+  m_loading = true;
+  BackgroundLoadOutcome read = LoadInBackground(path, this, m_loadOptions);
+  m_loading = false;
+  if (isVisible() && QApplication::activeWindow() == nullptr) activateWindow();
+  return read;
+}
+
+void CMainFrame::LoadNamedFileInBackground() {
+  BackgroundLoadOutcome read = ReadNoteFile(m_app.GetCurrentFile());
+  m_app.TakeNamedFileLoad(read.cancelled ? nullptr : std::move(read.notes), read.result);
+  RememberNamedFile();
+  RepaintNow();
 }
 
 void CMainFrame::RememberNamedFile() {
@@ -573,7 +601,7 @@ void CMainFrame::OnUpdateIndicatorNote(CCmdUI& cmdUI) const {
 }
 
 void CMainFrame::OnSelChangeUser() {
-  if (m_userCombo == nullptr || m_exporting) return;
+  if (m_userCombo == nullptr || m_exporting || m_loading) return;
   const int position = m_userCombo->currentIndex();
   if (position < 0) return;
   bool ok = false;
@@ -649,6 +677,11 @@ ExportAllOutcome CMainFrame::ExportAllNotes(const ExportAllChoice& choice,
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
+  // While a note file is read, closing waits for its reading to end.
+  if (m_loading) {
+    event->ignore();
+    return;
+  }
   // Closing during an export stops it between two files; the window closes
   // once it has stopped.
   if (m_exporting) {

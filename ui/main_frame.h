@@ -13,6 +13,7 @@
 #include "app/main_window.h"
 #include "app/vobix_viewer_app.h"
 #include "platform/paper_size.h"
+#include "ui/background_load.h"
 #include "ui/export_all.h"
 #include "ui/recent_files.h"
 
@@ -79,6 +80,14 @@ class CMainFrame final : public QMainWindow, public MainWindow {
   // notes is said, and the notes on show stay; a recent file that is gone
   // leaves the list.
   void OpenNoteFile(const std::string& path);
+  // The note file named at startup, opened already, read off the window's
+  // thread once the window is up (busy cursor, progress with Cancel), then
+  // shown as a named file is.
+  void LoadNamedFileInBackground();
+  // Whether a note file is being read: the window then takes no command.
+  [[nodiscard]] bool IsLoading() const { return m_loading; }
+  // How the reading of a note file runs (tests: a slow file).
+  void SetLoadOptions(BackgroundLoadOptions options) { m_loadOptions = std::move(options); }
   // The recent files, and the path at `index` of the list opened as its
   // Open Recent item does.
   [[nodiscard]] RecentFiles& recentFiles() { return m_recent; }
@@ -194,6 +203,9 @@ class CMainFrame final : public QMainWindow, public MainWindow {
   void UpdateViewAccessibility();
   // A note file named on the command line and shown heads the recent files.
   void RememberNamedFile();
+  // Reads a note file that opened off the window's thread, the commands held
+  // meanwhile.
+  BackgroundLoadOutcome ReadNoteFile(const std::string& path);
 
   CVobixViewerApp& m_app;
   QToolBar* m_wndToolBar = nullptr;
@@ -211,6 +223,8 @@ class CMainFrame final : public QMainWindow, public MainWindow {
   // vobix-export chooses it).
   ExportAllChoice m_lastExport{.paper = DefaultPaperSize()};
   bool m_exporting = false;
+  bool m_loading = false;
+  BackgroundLoadOptions m_loadOptions;
   ExportAllRun* m_run = nullptr;  // the export running, if any
   bool m_closeAfterExport = false;
   bool m_bApplyingSize = false;

@@ -124,7 +124,58 @@ void BM_LoadPlusEmptyWindow(benchmark::State& state) {
   }
 }
 
+// A note file named on the command line, read off the window's thread once
+// the window is up (as the viewer now starts on it), to the first painted
+// note.
+void BM_NamedFileReadAside(benchmark::State& state) {
+  Machine& m = TheMachine();
+  for (auto _ : state) {
+    RegFileRegistry registry({(m.root / "missing.reg").string()});
+    NullProfileStore profile;
+    DlLibraryLoader loader;
+    CollectingMessageSink messages;
+    CVobixViewerApp app(AppPlatform{registry, profile, loader, messages});
+    app.InitInstanceNamedFileUnread(m.noteFile);
+    {
+      CMainFrame frame(app);
+      app.SetMainWindow(&frame);
+      frame.LoadFrame();
+      frame.show();
+      frame.LoadNamedFileInBackground();
+      ShowAndPaint(frame);
+      if (!frame.view()->lastFit()) state.SkipWithError("no note painted");
+      app.SetMainWindow(nullptr);
+    }
+    app.ExitInstance(0);
+  }
+}
+
+// The same file read on the window's thread before the window, as the viewer
+// started on it before.
+void BM_NamedFileReadFirst(benchmark::State& state) {
+  Machine& m = TheMachine();
+  for (auto _ : state) {
+    RegFileRegistry registry({(m.root / "missing.reg").string()});
+    NullProfileStore profile;
+    DlLibraryLoader loader;
+    CollectingMessageSink messages;
+    CVobixViewerApp app(AppPlatform{registry, profile, loader, messages});
+    app.InitInstanceBeforeWindow(m.noteFile);
+    {
+      CMainFrame frame(app);
+      app.SetMainWindow(&frame);
+      frame.LoadFrame();
+      ShowAndPaint(frame);
+      if (!frame.view()->lastFit()) state.SkipWithError("no note painted");
+      app.SetMainWindow(nullptr);
+    }
+    app.ExitInstance(0);
+  }
+}
+
 BENCHMARK(BM_StartupToFirstNote)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_NamedFileReadAside)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_NamedFileReadFirst)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(BM_LoadPlusEmptyWindow)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 
 // Keeps each benchmark's time per iteration and prints nothing.
@@ -175,6 +226,8 @@ double RunInChild(const char* name, int argc, char** argv) {
 }  // namespace
 
 // VOBIX_STARTUP_ROUNDS sets the number of rounds (7 by default).
+// VOBIX_STARTUP_NAMED=1 compares the start on a named note file read off the
+// window's thread with the same file read on it before the window, instead.
 int main(int argc, char** argv) {
   if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   // The 100 MB file is written, and flushed to the disk, before any timing.
@@ -182,20 +235,22 @@ int main(int argc, char** argv) {
   ::sync();
   int rounds = 7;
   if (const char* r = std::getenv("VOBIX_STARTUP_ROUNDS"); r != nullptr && std::atoi(r) > 0) rounds = std::atoi(r);
+  const bool named = std::getenv("VOBIX_STARTUP_NAMED") != nullptr;
+  const char* const measured = named ? "BM_NamedFileReadAside" : "BM_StartupToFirstNote";
+  const char* const yardstick = named ? "BM_NamedFileReadFirst" : "BM_LoadPlusEmptyWindow";
   std::vector<double> ratios;
   for (int round = 0; round < rounds; ++round) {
-    const double startup = RunInChild("BM_StartupToFirstNote", argc, argv);
-    const double base = RunInChild("BM_LoadPlusEmptyWindow", argc, argv);
+    const double startup = RunInChild(measured, argc, argv);
+    const double base = RunInChild(yardstick, argc, argv);
     if (startup <= 0 || base <= 0) {
       std::fprintf(stderr, "round %d: a side did not run\n", round + 1);
       return 1;
     }
     ratios.push_back(startup / base);
-    std::printf("round %d: BM_StartupToFirstNote %.1f ms, BM_LoadPlusEmptyWindow %.1f ms, ratio %.3f\n", round + 1,
-                startup, base, startup / base);
+    std::printf("round %d: %s %.1f ms, %s %.1f ms, ratio %.3f\n", round + 1, measured, startup, yardstick, base,
+                startup / base);
     std::fflush(stdout);
   }
-  std::printf("BM_StartupToFirstNote / BM_LoadPlusEmptyWindow = %.3f (median of %d rounds)\n", vobix::bench::Median(ratios),
-              rounds);
+  std::printf("%s / %s = %.3f (median of %d rounds)\n", measured, yardstick, vobix::bench::Median(ratios), rounds);
   return 0;
 }

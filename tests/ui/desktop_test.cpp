@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QProgressDialog>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLabel>
@@ -20,13 +21,16 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "notedb/load_status.h"
 #include "tests/ui/frame_fixture.h"
+#include "ui/background_load.h"
 #include "ui/commands.h"
 #include "ui/keys_dlg.h"
 #include "ui/note_view.h"
@@ -350,6 +354,111 @@ TEST(UserList, AltUReachesItAndThenTheArrowKeysChooseInIt) {
     listed = listed || dialog.list()->topLevelItem(i)->text(1).startsWith(QStringLiteral("Alt+U"));
   }
   EXPECT_TRUE(listed);
+}
+
+TEST(SlowFile, TheWindowAnswersWhileAFileIsReadAndCancelKeepsWhatWasOnShow) {
+  FrameWorld w;
+  w.Start({{"Zoe", FrameWorld::Ids(4)}, {"Adam", FrameWorld::Ids(3, 10)}}, "Zoe");
+  ASSERT_TRUE(w.ok);
+  CVobixViewerApp& app = w.world.app;
+  app.SelectNote(2);
+  const std::string zoe = app.GetCurrentFile();
+  const std::string copy = w.world.dir / "slow share/VobixNotes.dat";
+  AppWorld::writeNotes(copy, {21, 22});
+  // The window's own timer keeps firing while the file is read.
+  int ticks = 0;
+  QTimer tick;
+  QObject::connect(&tick, &QTimer::timeout, [&ticks] { ++ticks; });
+  tick.start(20);
+  bool busy = false;
+  int shown = 0;
+  const auto slow = [] { std::this_thread::sleep_for(std::chrono::milliseconds(600)); };
+  w.frame->SetLoadOptions(BackgroundLoadOptions{
+      .showAfterMs = 100, .beforeRead = slow, .progressShown = [&](QWidget* progress) {
+        ++shown;
+        busy = QApplication::overrideCursor() != nullptr &&
+               QApplication::overrideCursor()->shape() == Qt::BusyCursor;
+        EXPECT_TRUE(w.frame->IsLoading());
+        QMetaObject::invokeMethod(static_cast<QProgressDialog*>(progress), &QProgressDialog::cancel,
+                                  Qt::QueuedConnection);
+      }});
+  w.frame->OpenNoteFile(copy);
+  EXPECT_EQ(shown, 1);
+  EXPECT_TRUE(busy);
+  EXPECT_GT(ticks, 0);
+  // Cancelled: what was on show stays.
+  EXPECT_EQ(app.GetCurrentFile(), zoe);
+  EXPECT_EQ(app.NoteCount(), 4);
+  EXPECT_EQ(app.CurrentNoteIndex(), 2);
+  EXPECT_FALSE(w.frame->IsLoading());
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  EXPECT_TRUE(w.world.messages.messages().empty());
+
+  // Not cancelled: the file read is shown once the reading ends; a file
+  // rewritten while it was read is read again, whole.
+  int readings = 0;
+  w.frame->SetLoadOptions(BackgroundLoadOptions{.showAfterMs = 100, .beforeRead = [&readings, &copy] {
+    if (readings++ == 0) AppWorld::writeNotes(copy, {31, 32, 33}, AppWorld::kT0 + 50);
+  }, .progressShown = {}});
+  w.frame->OpenNoteFile(copy);
+  EXPECT_EQ(readings, 2);
+  EXPECT_EQ(app.GetCurrentFile(), copy);
+  EXPECT_EQ(w.world.recordIds(), (std::vector<std::int32_t>{31, 32, 33}));
+  EXPECT_EQ(app.CurrentNoteIndex(), 0);
+  EXPECT_TRUE(w.world.messages.messages().empty());
+}
+
+TEST(SlowFile, ANamedFileReadOnceTheWindowIsUpIsShownAsAtStartup) {
+  struct Case {
+    const char* what;
+    std::vector<int> ids;
+    bool cancel;
+    int notes;
+    std::vector<std::string> said;  // by the time the window is up
+  };
+  AppWorld world;
+  const std::string named = world.dir / "VobixNotes.dat";
+  const Case cases[] = {
+      {"read", {4, 5, 6}, false, 3, {}},
+      {"holds no notes", {}, false, 0, {"no notes found in \"" + named + "\""}},
+      {"cancelled", {4, 5, 6}, true, 0, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    AppWorld w;
+    const std::string file = w.dir / "VobixNotes.dat";
+    if (c.ids.empty()) {
+      std::ofstream(file).flush();
+    } else {
+      AppWorld::writeNotes(file, c.ids);
+    }
+    w.app.InitInstanceNamedFileUnread(file);
+    EXPECT_EQ(w.app.NoteCount(), 0);
+    CMainFrame frame(w.app);
+    w.app.SetMainWindow(&frame);
+    frame.LoadFrame();
+    frame.show();
+    frame.SetLoadOptions(BackgroundLoadOptions{
+        .showAfterMs = 0,
+        .beforeRead = [] { std::this_thread::sleep_for(std::chrono::milliseconds(300)); },
+        .progressShown = [&c](QWidget* progress) {
+          if (c.cancel) static_cast<QProgressDialog*>(progress)->cancel();
+        }});
+    frame.LoadNamedFileInBackground();
+    w.app.InitInstanceAfterWindow();
+    EXPECT_EQ(w.app.NoteCount(), c.notes);
+    EXPECT_EQ(w.app.CurrentNoteIndex(), c.notes > 0 ? 0 : -1);
+    EXPECT_EQ(frame.windowTitle(), QStringLiteral("Vobix! Viewer - VobixNotes.dat"));
+    std::vector<std::string> said = c.said;
+    for (std::string& text : said) text.replace(text.find(named), named.size(), file);
+    EXPECT_EQ(w.messages.messages(), said);
+    // Cancelled or read, the file as it is counts as seen: the watch does
+    // not load it again until it changes.
+    w.messages.clear();
+    for (int i = 0; i < 3; ++i) w.app.OnIdle(i % 2);
+    EXPECT_EQ(w.app.NoteCount(), c.notes);
+    w.app.SetMainWindow(nullptr);
+  }
 }
 
 TEST(OpenedFileFrame, TheTitleNamesTheFileOrElseThePath) {
