@@ -30,6 +30,9 @@ struct BackgroundLoadOptions {
   std::function<void()> beforeRead;
   // Runs on the window's thread once the progress dialog shows (tests).
   std::function<void(QWidget* progress)> progressShown;
+  // Read aside also a file on a local disk, which the window otherwise reads
+  // at once (tests).
+  bool alwaysAside = false;
 };
 
 // Reads the note file at `path` into a store of its own. A file that changed

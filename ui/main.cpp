@@ -21,6 +21,7 @@
 #include "platform/files.h"
 #include "platform/qt/qsettings_profile_store.h"
 #include "platform/posix/reg_file_registry.h"
+#include "platform/posix/slow_files.h"
 #include "platform/system_services.h"
 #include "ui/commands.h"
 #include "ui/icons.h"
@@ -143,8 +144,11 @@ int RunViewer(const vobix::CommandLine& line) {
   // before any window exists.
   const std::string noteFile = NoteFileArgument(line);
   // A named file is opened now, so that one that does not open is said before
-  // any window exists; one that opens is read once the window is up.
-  const bool readLater = !noteFile.empty() && vobix::ProbeFile(noteFile).kind == vobix::FileKind::kRegular;
+  // any window exists. One that opens on a network share or a FUSE mount,
+  // where reading may take long, is read once the window is up; one on a
+  // local disk is read now, as fast as ever.
+  const bool readLater = !noteFile.empty() && vobix::ProbeFile(noteFile).kind == vobix::FileKind::kRegular &&
+                         vobix::ReadsMayBeSlow(noteFile);
   if (readLater) {
     app.InitInstanceNamedFileUnread(noteFile);
   } else {

@@ -36,6 +36,7 @@
 #include "app/vobix_viewer_app.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "platform/posix/slow_files.h"
 #include "ui/about_dlg.h"
 #include "ui/accessibility.h"
 #include "ui/background_load.h"
@@ -486,8 +487,10 @@ void CMainFrame::OpenNoteFile(const std::string& path) {
   if (m_exporting || m_loading) return;
   const std::string absolute = AbsolutePath(path);
   CVobixViewerApp::ChosenFile outcome;
-  if (ProbeFile(absolute).kind != FileKind::kRegular) {
-    // Nothing to read: what is wrong is said at once.
+  if (ProbeFile(absolute).kind != FileKind::kRegular ||
+      !(m_loadOptions.alwaysAside || ReadsMayBeSlow(absolute))) {
+    // Nothing to read (what is wrong is said at once), or a file on a local
+    // disk, read at once as fast as ever.
     outcome = m_app.ShowChosenFile(absolute);
   } else {
     // Read off the window's thread; Cancel keeps what is on show.

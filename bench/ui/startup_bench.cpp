@@ -125,8 +125,9 @@ void BM_LoadPlusEmptyWindow(benchmark::State& state) {
 }
 
 // A note file named on the command line, read off the window's thread once
-// the window is up (as the viewer now starts on it), to the first painted
-// note.
+// the window is up (as the viewer starts on a file on a network share or a
+// FUSE mount; one on a local disk it reads first, as BM_NamedFileReadFirst
+// does), to the first painted note.
 void BM_NamedFileReadAside(benchmark::State& state) {
   Machine& m = TheMachine();
   for (auto _ : state) {
@@ -151,7 +152,7 @@ void BM_NamedFileReadAside(benchmark::State& state) {
 }
 
 // The same file read on the window's thread before the window, as the viewer
-// started on it before.
+// starts on a file on a local disk.
 void BM_NamedFileReadFirst(benchmark::State& state) {
   Machine& m = TheMachine();
   for (auto _ : state) {

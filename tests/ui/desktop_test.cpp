@@ -20,6 +20,7 @@
 #include <QWheelEvent>
 
 #include <sys/stat.h>
+#include <sys/vfs.h>
 
 #include <chrono>
 #include <filesystem>
@@ -30,6 +31,7 @@
 
 #include "notedb/load_status.h"
 #include "tests/ui/frame_fixture.h"
+#include "platform/posix/slow_files.h"
 #include "ui/background_load.h"
 #include "ui/commands.h"
 #include "ui/keys_dlg.h"
@@ -381,7 +383,7 @@ TEST(SlowFile, TheWindowAnswersWhileAFileIsReadAndCancelKeepsWhatWasOnShow) {
         EXPECT_TRUE(w.frame->IsLoading());
         QMetaObject::invokeMethod(static_cast<QProgressDialog*>(progress), &QProgressDialog::cancel,
                                   Qt::QueuedConnection);
-      }});
+      }, .alwaysAside = true});
   w.frame->OpenNoteFile(copy);
   EXPECT_EQ(shown, 1);
   EXPECT_TRUE(busy);
@@ -399,7 +401,7 @@ TEST(SlowFile, TheWindowAnswersWhileAFileIsReadAndCancelKeepsWhatWasOnShow) {
   int readings = 0;
   w.frame->SetLoadOptions(BackgroundLoadOptions{.showAfterMs = 100, .beforeRead = [&readings, &copy] {
     if (readings++ == 0) AppWorld::writeNotes(copy, {31, 32, 33}, AppWorld::kT0 + 50);
-  }, .progressShown = {}});
+  }, .progressShown = {}, .alwaysAside = true});
   w.frame->OpenNoteFile(copy);
   EXPECT_EQ(readings, 2);
   EXPECT_EQ(app.GetCurrentFile(), copy);
@@ -443,7 +445,8 @@ TEST(SlowFile, ANamedFileReadOnceTheWindowIsUpIsShownAsAtStartup) {
         .beforeRead = [] { std::this_thread::sleep_for(std::chrono::milliseconds(300)); },
         .progressShown = [&c](QWidget* progress) {
           if (c.cancel) static_cast<QProgressDialog*>(progress)->cancel();
-        }});
+        },
+        .alwaysAside = true});
     frame.LoadNamedFileInBackground();
     w.app.InitInstanceAfterWindow();
     EXPECT_EQ(w.app.NoteCount(), c.notes);
@@ -458,6 +461,27 @@ TEST(SlowFile, ANamedFileReadOnceTheWindowIsUpIsShownAsAtStartup) {
     for (int i = 0; i < 3; ++i) w.app.OnIdle(i % 2);
     EXPECT_EQ(w.app.NoteCount(), c.notes);
     w.app.SetMainWindow(nullptr);
+  }
+}
+
+TEST(SlowFile, OnlyNetworkAndFuseFilesAreReadAside) {
+  // The test's own files lie on a local disk (or a tmpfs): read at once.
+  AppWorld world;
+  const std::string local = world.dir / "notes.dat";
+  AppWorld::writeNotes(local, {1});
+  EXPECT_FALSE(ReadsMayBeSlow(local));
+  EXPECT_FALSE(ReadsMayBeSlow(world.dir / "gone.dat"));
+  // A FUSE mount, where there is one to look at.
+  std::ifstream mounts("/proc/mounts");
+  std::string device, point, type;
+  while (mounts >> device >> point >> type) {
+    mounts.ignore(1 << 16, '\n');
+    struct statfs fs {};
+    // One the test may look at (a FUSE mount of another user may refuse).
+    if (type.rfind("fuse", 0) == 0 && type != "fusectl" && ::statfs(point.c_str(), &fs) == 0) {
+      EXPECT_TRUE(ReadsMayBeSlow(point)) << point;
+      break;
+    }
   }
 }
 
