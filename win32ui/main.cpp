@@ -210,8 +210,15 @@ int RunViewer(HINSTANCE instance, const vobix::CommandLine& line) {
 // the C runtime: the other system DLLs are delay-loaded (the build's
 // delay-import libraries), so they and what they load in turn are found in
 // the system's folder too.
+// (Looked up rather than imported: a Windows 7 without its update has none,
+// and the program must start there all the same.)
 void NTAPI SearchOnlyTheSystemForDlls(PVOID, DWORD reason, PVOID) {
-  if (reason == DLL_PROCESS_ATTACH) ::SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
+  if (reason != DLL_PROCESS_ATTACH) return;
+  using SetDefaultDllDirectoriesFn = BOOL(WINAPI*)(DWORD);
+  const HMODULE kernel32 = ::GetModuleHandleW(L"kernel32.dll");
+  const auto setDefault = reinterpret_cast<SetDefaultDllDirectoriesFn>(
+      kernel32 != nullptr ? reinterpret_cast<void*>(::GetProcAddress(kernel32, "SetDefaultDllDirectories")) : nullptr);
+  if (setDefault != nullptr) setDefault(LOAD_LIBRARY_SEARCH_SYSTEM32);
 }
 
 // DLLs that the system's own DLLs load later by name, on a first call into
