@@ -94,11 +94,11 @@ std::optional<int> RunWithoutWindow(const vobix::CommandLine& line) {
   return std::nullopt;
 }
 
-// The main window over the started application object, the idle driver and
-// the event loop; returns the loop's exit code.
 // What of the first load is left for the window to read.
 enum class ReadOnceUp { kNothing, kNamedFile, kSyncedFile };
 
+// The main window over the started application object, the idle driver and
+// the event loop; returns the loop's exit code.
 int RunMainWindow(vobix::CVobixViewerApp& app, vobix::MessageBoxSink& messages, ReadOnceUp read) {
   vobix::CMainFrame frame(app);
   app.SetMainWindow(&frame);
