@@ -368,9 +368,24 @@ CVobixViewerApp::Reload CVobixViewerApp::ReloadIfStill(const FileProbe& settled,
                                                         std::vector<std::string>* said) {
   const std::string path = m_strCurrentFile;
   CVobixDatabase fresh;
-  // The watch never waits for a file held by another: the window stays
-  // live, and the next try comes soon.
-  const LoadResult loaded = LoadInto(fresh, path, 0);
+  LoadResult loaded;
+  if (m_watchReader.wanted && m_watchReader.read && m_watchReader.wanted(path)) {
+    std::optional<LoadResult> read = m_watchReader.read(fresh, path);
+    if (!read) {
+      // Given up: the notes on show stay, and the file as it settled counts
+      // as seen.
+      if (settled.kind == FileKind::kRegular) {
+        m_ftLastWrite = settled.lastWrite;
+        m_bOpenFailed = false;
+      }
+      return Reload::kGivenUp;
+    }
+    loaded = std::move(*read);
+  } else {
+    // The watch never waits for a file held by another: the window stays
+    // live, and the next try comes soon.
+    loaded = LoadInto(fresh, path, 0);
+  }
   if (loaded.failure == LoadResult::Failure::kBusy) return Reload::kBusy;
   const FileProbe after = ProbeFile(path);
   if (after != settled || (loaded.lastWrite && *loaded.lastWrite != settled.lastWrite)) {
@@ -494,6 +509,10 @@ bool CVobixViewerApp::WatchCurrentFile() {
       // tried again soon; once the file is let go it is compared as usual.
       m_pending->retryAt = now + kBusyRetryMs;
       if (!m_busySince) m_busySince = now;
+      return false;
+    case Reload::kGivenUp:
+      m_pending.reset();
+      m_busySince.reset();
       return false;
   }
   m_pending.reset();

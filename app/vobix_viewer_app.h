@@ -207,6 +207,17 @@ class CVobixViewerApp {
   // unread at startup, exactly as ReloadNotes would have. Null `notes`: given
   // up (Cancel), as for TakeNamedFileLoad.
   void TakeSyncedFileLoad(std::unique_ptr<CVobixDatabase> notes, const LoadResult& loaded);
+  // How the change watch reads the current note file where `wanted` says so
+  // of its path (a slow file, read off the window's thread): `read` fills the
+  // store and returns what the load says, or nullopt when the reading was
+  // given up (Cancel): the notes on show stay, and the file as it settled
+  // counts as seen, so that only a later change of it is loaded. Without one,
+  // the watch reads every file itself.
+  struct WatchReader {
+    std::function<bool(const std::string&)> wanted;
+    std::function<std::optional<LoadResult>(CVobixDatabase&, const std::string&)> read;
+  };
+  void SetWatchReader(WatchReader reader) { m_watchReader = std::move(reader); }
   // SwitchToUser with the user's note file read elsewhere. Null `notes`
   // (Cancel) or an index outside the list: false, and nothing changes.
   bool SwitchToUserLoaded(int index, std::unique_ptr<CVobixDatabase> notes, const LoadResult& loaded);
@@ -258,7 +269,8 @@ class CVobixViewerApp {
   // file was still `settled` after the load; its messages go into *said.
   // Changes nothing when the load raced a write (kMoved) or another process
   // held the file (kBusy).
-  enum class Reload { kTaken, kMoved, kBusy };
+  // kGivenUp: the watch's reader gave the reading up (WatchReader).
+  enum class Reload { kTaken, kMoved, kBusy, kGivenUp };
   Reload ReloadIfStill(const FileProbe& settled, std::vector<std::string>* said);
   // Repaints the main window, then shows the messages.
   void RepaintThenShow(const std::vector<std::string>& said);
@@ -311,6 +323,7 @@ class CVobixViewerApp {
   bool m_bCurrentFileAbsent = false;
   // Since when the loads of a change have found the file held by another.
   std::optional<std::int64_t> m_busySince;
+  WatchReader m_watchReader;
 };
 
 }  // namespace vobix

@@ -31,6 +31,7 @@
 #include <QWheelEvent>
 
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "app/vobix_viewer_app.h"
@@ -101,9 +102,19 @@ QString CommandButtonKey(const CommandRow& command) {
 
 }  // namespace
 
-CMainFrame::CMainFrame(CVobixViewerApp& app) : m_app(app) {}
+CMainFrame::CMainFrame(CVobixViewerApp& app) : m_app(app) {
+  // A change to a slow note file is read off the window's thread too.
+  m_app.SetWatchReader(CVobixViewerApp::WatchReader{
+      .wanted = [this](const std::string& path) { return !m_loading && ReadsAside(path); },
+      .read = [this](CVobixDatabase& notes, const std::string& path) -> std::optional<LoadResult> {
+        BackgroundLoadOutcome read = ReadNoteFile(path);
+        if (read.cancelled || !read.notes) return std::nullopt;
+        notes = std::move(*read.notes);
+        return read.result;
+      }});
+}
 
-CMainFrame::~CMainFrame() = default;
+CMainFrame::~CMainFrame() { m_app.SetWatchReader({}); }
 
 bool CMainFrame::LoadFrame() {
   UpdateTitle();

@@ -539,6 +539,7 @@ TEST(SlowFile, TheSyncedNoteFileIsReadOnceTheWindowIsUp) {
     for (int i = 0; i < 3; ++i) w.app.OnIdle(i % 2);
     EXPECT_EQ(w.app.NoteCount(), c.notes);
     if (c.notes > 0) w.app.SelectNote(2);
+    frame.SetLoadOptions({});
     w.app.SetSettleInterval(0);
     AppWorld::writeNotes(w.noteFile("Zoe"), {9, 3, 4}, AppWorld::kT0 + 100);
     w.app.OnIdle(0);
@@ -602,6 +603,66 @@ TEST(SlowFile, AUserChosenFromTheListIsReadAsideAndCancelKeepsWhatWasOnShow) {
     }
     EXPECT_EQ(w.frame->windowTitle(), QStringLiteral("Vobix! Viewer"));
     EXPECT_TRUE(w.world.messages.messages().empty());
+  }
+}
+
+TEST(SlowFile, TheWatchReadsAChangedSlowFileAsideAndCancelKeepsWhatWasOnShow) {
+  FrameWorld w;
+  w.Start({{"Zoe", FrameWorld::Ids(4)}, {"Adam", FrameWorld::Ids(3, 10)}}, "Zoe");
+  ASSERT_TRUE(w.ok);
+  CVobixViewerApp& app = w.world.app;
+  app.SelectNote(2);  // record 3
+  app.SetSettleInterval(0);
+  const std::string zoe = w.world.noteFile("Zoe");
+  int ticks = 0;
+  QTimer tick;
+  QObject::connect(&tick, &QTimer::timeout, [&ticks] { ++ticks; });
+  tick.start(20);
+  struct Case {
+    const char* what;
+    bool cancel;
+    std::vector<int> written;
+    std::vector<std::int32_t> shown;
+    int index;
+  } const cases[] = {
+      {"cancelled", true, {9, 3, 4}, {1, 2, 3, 4}, 2},
+      {"read", false, {7, 3, 8, 9}, {7, 3, 8, 9}, 1},
+  };
+  std::int64_t written = AppWorld::kT0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ticks = 0;
+    int shown = 0;
+    bool busy = false;
+    w.frame->SetLoadOptions(BackgroundLoadOptions{
+        .showAfterMs = 100,
+        .beforeRead = [] { std::this_thread::sleep_for(std::chrono::milliseconds(600)); },
+        .progressShown = [&](QWidget* progress) {
+          ++shown;
+          busy = QApplication::overrideCursor() != nullptr &&
+                 QApplication::overrideCursor()->shape() == Qt::BusyCursor;
+          EXPECT_TRUE(w.frame->IsLoading());
+          if (c.cancel) {
+            QMetaObject::invokeMethod(static_cast<QProgressDialog*>(progress), &QProgressDialog::cancel,
+                                      Qt::QueuedConnection);
+          }
+        },
+        .alwaysAside = true});
+    written += 100;
+    AppWorld::writeNotes(zoe, c.written, written);
+    app.OnIdle(0);
+    EXPECT_EQ(shown, 1);
+    EXPECT_TRUE(busy);
+    EXPECT_GT(ticks, 0);
+    EXPECT_FALSE(w.frame->IsLoading());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(w.world.recordIds(), c.shown);
+    EXPECT_EQ(app.CurrentNoteIndex(), c.index);
+    EXPECT_TRUE(w.world.messages.messages().empty());
+    // The file as it is counts as seen: nothing more is read until it changes.
+    for (int i = 0; i < 3; ++i) app.OnIdle(i % 2);
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(w.world.recordIds(), c.shown);
   }
 }
 
