@@ -45,11 +45,15 @@ CVobixViewerApp::~CVobixViewerApp() {
   RemoveAllUsers();
 }
 
-void CVobixViewerApp::InitInstanceBeforeWindow(const std::string& noteFile) {
+void CVobixViewerApp::ReadStartupSettings() {
   m_nWidth = platform_.profile.GetProfileInt(kProfileSection, kEntryStartupX, kDefaultWidth);
   m_nHeight = platform_.profile.GetProfileInt(kProfileSection, kEntryStartupY, kDefaultHeight);
   SetSettleInterval(
       platform_.profile.GetProfileInt(kWatchSection, kEntrySettleMs, kDefaultSettleMs));
+}
+
+void CVobixViewerApp::InitInstanceBeforeWindow(const std::string& noteFile) {
+  ReadStartupSettings();
   if (!noteFile.empty()) {
     OpenNoteFile(noteFile);
     return;
@@ -106,8 +110,9 @@ void CVobixViewerApp::OpenNoteFile(std::string path) {
   m_bNamedFileEmpty = !m_bOpenFailed && NoteCount() == 0;
 }
 
-void CVobixViewerApp::LoadChosenFile() {
-  const LoadResult loaded = LoadCurrentFile();
+void CVobixViewerApp::LoadChosenFile() { SayChosenFileLoad(LoadCurrentFile()); }
+
+void CVobixViewerApp::SayChosenFileLoad(const LoadResult& loaded) {
   if (!loaded.opened()) {
     // A file the user chose: why it did not open, on a line of its own.
     platform_.messages.Show(CannotOpenNamedFile(m_strCurrentFile, loaded));
@@ -273,6 +278,12 @@ LoadResult CVobixViewerApp::LoadCurrentFile() {
     return none;
   }
   const LoadResult loaded = LoadInto(m_database, path, CVobixDatabase::kBusyWaitMs);
+  RecordCurrentFileLoad(loaded);
+  return loaded;
+}
+
+void CVobixViewerApp::RecordCurrentFileLoad(const LoadResult& loaded) {
+  const std::string path = m_strCurrentFile;
   if (loaded.lastWrite) m_ftLastWrite = *loaded.lastWrite;
   SelectNote(loaded.added && NoteCount() > 0 ? 0 : -1);
   m_bOpenFailed = !loaded.lastWrite;
@@ -286,7 +297,6 @@ LoadResult CVobixViewerApp::LoadCurrentFile() {
   } else if (!loaded.lastWrite) {
     m_failedProbe = ProbeFile(path);
   }
-  return loaded;
 }
 
 bool CVobixViewerApp::ReportLoadStatus() {
@@ -358,9 +368,24 @@ CVobixViewerApp::Reload CVobixViewerApp::ReloadIfStill(const FileProbe& settled,
                                                         std::vector<std::string>* said) {
   const std::string path = m_strCurrentFile;
   CVobixDatabase fresh;
-  // The watch never waits for a file held by another: the window stays
-  // live, and the next try comes soon.
-  const LoadResult loaded = LoadInto(fresh, path, 0);
+  LoadResult loaded;
+  if (m_watchReader.wanted && m_watchReader.read && m_watchReader.wanted(path)) {
+    std::optional<LoadResult> read = m_watchReader.read(fresh, path);
+    if (!read) {
+      // Given up: the notes on show stay, and the file as it settled counts
+      // as seen.
+      if (settled.kind == FileKind::kRegular) {
+        m_ftLastWrite = settled.lastWrite;
+        m_bOpenFailed = false;
+      }
+      return Reload::kGivenUp;
+    }
+    loaded = std::move(*read);
+  } else {
+    // The watch never waits for a file held by another: the window stays
+    // live, and the next try comes soon.
+    loaded = LoadInto(fresh, path, 0);
+  }
   if (loaded.failure == LoadResult::Failure::kBusy) return Reload::kBusy;
   const FileProbe after = ProbeFile(path);
   if (after != settled || (loaded.lastWrite && *loaded.lastWrite != settled.lastWrite)) {
@@ -484,6 +509,10 @@ bool CVobixViewerApp::WatchCurrentFile() {
       // tried again soon; once the file is let go it is compared as usual.
       m_pending->retryAt = now + kBusyRetryMs;
       if (!m_busySince) m_busySince = now;
+      return false;
+    case Reload::kGivenUp:
+      m_pending.reset();
+      m_busySince.reset();
       return false;
   }
   m_pending.reset();

@@ -197,6 +197,30 @@ class CVobixViewerApp {
   void TakeNamedFileLoad(std::unique_ptr<CVobixDatabase> notes, const LoadResult& loaded);
   // ShowChosenFile with its file read elsewhere into `fresh`.
   ChosenFile ShowChosenFileLoaded(const std::string& path, CVobixDatabase fresh, const LoadResult& loaded);
+  // Startup without a named file, as InitInstanceBeforeWindow: settings,
+  // discovery, users and the first load, except that the current user's note
+  // file, when it opens and `readAside` says so of its path, is not read yet:
+  // true then (nothing is said, and the change watch waits for the reading),
+  // false when everything was done here.
+  bool InitInstanceSyncedUnread(const std::function<bool(const std::string&)>& readAside);
+  // Takes in what was read elsewhere of the current synced note file left
+  // unread at startup, exactly as ReloadNotes would have. Null `notes`: given
+  // up (Cancel), as for TakeNamedFileLoad.
+  void TakeSyncedFileLoad(std::unique_ptr<CVobixDatabase> notes, const LoadResult& loaded);
+  // How the change watch reads the current note file where `wanted` says so
+  // of its path (a slow file, read off the window's thread): `read` fills the
+  // store and returns what the load says, or nullopt when the reading was
+  // given up (Cancel): the notes on show stay, and the file as it settled
+  // counts as seen, so that only a later change of it is loaded. Without one,
+  // the watch reads every file itself.
+  struct WatchReader {
+    std::function<bool(const std::string&)> wanted;
+    std::function<std::optional<LoadResult>(CVobixDatabase&, const std::string&)> read;
+  };
+  void SetWatchReader(WatchReader reader) { m_watchReader = std::move(reader); }
+  // SwitchToUser with the user's note file read elsewhere. Null `notes`
+  // (Cancel) or an index outside the list: false, and nothing changes.
+  bool SwitchToUserLoaded(int index, std::unique_ptr<CVobixDatabase> notes, const LoadResult& loaded);
 
   static constexpr int kDefaultWidth = 341;
   static constexpr int kDefaultHeight = 345;
@@ -218,6 +242,18 @@ class CVobixViewerApp {
   LoadResult LoadCurrentFile();
   // Loads the current file as one the user chose: what went wrong is said.
   void LoadChosenFile();
+  // What a load of a file the user chose says: why it did not open, on a
+  // line of its own, or what the load found wrong.
+  void SayChosenFileLoad(const LoadResult& loaded);
+  // The bookkeeping after the current file was loaded into the store: the
+  // recorded time, the selection, and what did not open or was busy.
+  void RecordCurrentFileLoad(const LoadResult& loaded);
+  // Puts `notes`, read elsewhere of the current file, in place of the store.
+  void TakeReadElsewhere(std::unique_ptr<CVobixDatabase> notes, const LoadResult& loaded);
+  // The current file as it is now counts as seen, with nothing read of it.
+  void SeeCurrentFileUnread();
+  // The window size and settle settings, read at startup.
+  void ReadStartupSettings();
   // Makes path the current note file of its own, as OpenNoteFile does,
   // without loading it.
   void TakeNamedFile(std::string path);
@@ -233,7 +269,8 @@ class CVobixViewerApp {
   // file was still `settled` after the load; its messages go into *said.
   // Changes nothing when the load raced a write (kMoved) or another process
   // held the file (kBusy).
-  enum class Reload { kTaken, kMoved, kBusy };
+  // kGivenUp: the watch's reader gave the reading up (WatchReader).
+  enum class Reload { kTaken, kMoved, kBusy, kGivenUp };
   Reload ReloadIfStill(const FileProbe& settled, std::vector<std::string>* said);
   // Repaints the main window, then shows the messages.
   void RepaintThenShow(const std::vector<std::string>& said);
@@ -286,6 +323,7 @@ class CVobixViewerApp {
   bool m_bCurrentFileAbsent = false;
   // Since when the loads of a change have found the file held by another.
   std::optional<std::int64_t> m_busySince;
+  WatchReader m_watchReader;
 };
 
 }  // namespace vobix

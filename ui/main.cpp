@@ -94,9 +94,12 @@ std::optional<int> RunWithoutWindow(const vobix::CommandLine& line) {
   return std::nullopt;
 }
 
+// What of the first load is left for the window to read.
+enum class ReadOnceUp { kNothing, kNamedFile, kSyncedFile };
+
 // The main window over the started application object, the idle driver and
 // the event loop; returns the loop's exit code.
-int RunMainWindow(vobix::CVobixViewerApp& app, vobix::MessageBoxSink& messages, bool readNamedFile) {
+int RunMainWindow(vobix::CVobixViewerApp& app, vobix::MessageBoxSink& messages, ReadOnceUp read) {
   vobix::CMainFrame frame(app);
   app.SetMainWindow(&frame);
   frame.LoadFrame();
@@ -114,9 +117,10 @@ int RunMainWindow(vobix::CVobixViewerApp& app, vobix::MessageBoxSink& messages, 
   frame.raise();
   messages.SetParent(&frame);
   vobix::IdleDriver idle(app, &frame);
-  // A named file that opened is read now, off the window's thread, with the
-  // window up and answering.
-  if (readNamedFile) frame.LoadNamedFileInBackground();
+  // A named or synced file that opened is read now, off the window's thread,
+  // with the window up and answering.
+  if (read == ReadOnceUp::kNamedFile) frame.LoadNamedFileInBackground();
+  if (read == ReadOnceUp::kSyncedFile) frame.LoadSyncedFileInBackground();
   // At most one message, over the window.
   app.InitInstanceAfterWindow();
   const int loopExitCode = QApplication::exec();
@@ -149,13 +153,20 @@ int RunViewer(const vobix::CommandLine& line) {
   // local disk is read now, as fast as ever.
   const bool readLater = !noteFile.empty() && vobix::ProbeFile(noteFile).kind == vobix::FileKind::kRegular &&
                          vobix::ReadsMayBeSlow(noteFile);
+  // Without a named file, the current user's note file likewise.
+  ReadOnceUp read = ReadOnceUp::kNothing;
   if (readLater) {
     app.InitInstanceNamedFileUnread(noteFile);
+    read = ReadOnceUp::kNamedFile;
+  } else if (noteFile.empty()) {
+    if (app.InitInstanceSyncedUnread([](const std::string& path) { return vobix::ReadsMayBeSlow(path); })) {
+      read = ReadOnceUp::kSyncedFile;
+    }
   } else {
     app.InitInstanceBeforeWindow(noteFile);
   }
   ApplySettleOverride(app);
-  const int loopExitCode = RunMainWindow(app, messages, readLater);
+  const int loopExitCode = RunMainWindow(app, messages, read);
   // Notes and users freed, the size settings written.
   return app.ExitInstance(loopExitCode);
 }

@@ -31,6 +31,7 @@
 #include <QWheelEvent>
 
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "app/vobix_viewer_app.h"
@@ -101,9 +102,19 @@ QString CommandButtonKey(const CommandRow& command) {
 
 }  // namespace
 
-CMainFrame::CMainFrame(CVobixViewerApp& app) : m_app(app) {}
+CMainFrame::CMainFrame(CVobixViewerApp& app) : m_app(app) {
+  // A change to a slow note file is read off the window's thread too.
+  m_app.SetWatchReader(CVobixViewerApp::WatchReader{
+      .wanted = [this](const std::string& path) { return !m_loading && ReadsAside(path); },
+      .read = [this](CVobixDatabase& notes, const std::string& path) -> std::optional<LoadResult> {
+        BackgroundLoadOutcome read = ReadNoteFile(path);
+        if (read.cancelled || !read.notes) return std::nullopt;
+        notes = std::move(*read.notes);
+        return read.result;
+      }});
+}
 
-CMainFrame::~CMainFrame() = default;
+CMainFrame::~CMainFrame() { m_app.SetWatchReader({}); }
 
 bool CMainFrame::LoadFrame() {
   UpdateTitle();
@@ -487,8 +498,7 @@ void CMainFrame::OpenNoteFile(const std::string& path) {
   if (m_exporting || m_loading) return;
   const std::string absolute = AbsolutePath(path);
   CVobixViewerApp::ChosenFile outcome;
-  if (ProbeFile(absolute).kind != FileKind::kRegular ||
-      !(m_loadOptions.alwaysAside || ReadsMayBeSlow(absolute))) {
+  if (!ReadsAside(absolute)) {
     // Nothing to read (what is wrong is said at once), or a file on a local
     // disk, read at once as fast as ever.
     outcome = m_app.ShowChosenFile(absolute);
@@ -527,6 +537,18 @@ void CMainFrame::LoadNamedFileInBackground() {
   m_app.TakeNamedFileLoad(read.cancelled ? nullptr : std::move(read.notes), read.result);
   RememberNamedFile();
   RepaintNow();
+}
+
+void CMainFrame::LoadSyncedFileInBackground() {
+  BackgroundLoadOutcome read = ReadNoteFile(m_app.GetCurrentFile());
+  m_app.TakeSyncedFileLoad(read.cancelled ? nullptr : std::move(read.notes), read.result);
+  FollowMark();
+  RepaintNow();
+  UpdateCommandStates();
+}
+
+bool CMainFrame::ReadsAside(const std::string& path) const {
+  return ProbeFile(path).kind == FileKind::kRegular && (m_loadOptions.alwaysAside || ReadsMayBeSlow(path));
 }
 
 void CMainFrame::RememberNamedFile() {
@@ -609,7 +631,21 @@ void CMainFrame::OnSelChangeUser() {
   if (position < 0) return;
   bool ok = false;
   const int index = m_userCombo->itemData(position).toInt(&ok);
-  if (!ok || !m_app.SwitchToUser(index)) return;
+  if (!ok) return;
+  const CVobixUser* user = m_app.GetUser(index);
+  if (user == nullptr) return;
+  if (ReadsAside(user->GetFilePath())) {
+    // Read off the window's thread; Cancel keeps what is on show, and the
+    // list goes back to the user on show (as it does after a choice made
+    // while the file was read, which the list did not act on).
+    BackgroundLoadOutcome read = ReadNoteFile(user->GetFilePath());
+    const bool switched =
+        m_app.SwitchToUserLoaded(index, read.cancelled ? nullptr : std::move(read.notes), read.result);
+    SelectCurrentUser();
+    if (!switched) return;
+  } else if (!m_app.SwitchToUser(index)) {
+    return;
+  }
   UpdateTitle();
   FollowMark();
   RepaintNow();

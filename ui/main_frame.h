@@ -84,6 +84,13 @@ class CMainFrame final : public QMainWindow, public MainWindow {
   // thread once the window is up (busy cursor, progress with Cancel), then
   // shown as a named file is.
   void LoadNamedFileInBackground();
+  // The synced note file left unread at startup
+  // (CVobixViewerApp::InitInstanceSyncedUnread), read in the same way, then
+  // shown as a synced file is.
+  void LoadSyncedFileInBackground();
+  // Whether the note file at `path` is read off the window's thread: one that
+  // opens, on a network share or a FUSE mount (or always, in tests).
+  [[nodiscard]] bool ReadsAside(const std::string& path) const;
   // Whether a note file is being read: the window then takes no command.
   [[nodiscard]] bool IsLoading() const { return m_loading; }
   // How the reading of a note file runs (tests: a slow file).

@@ -464,6 +464,208 @@ TEST(SlowFile, ANamedFileReadOnceTheWindowIsUpIsShownAsAtStartup) {
   }
 }
 
+TEST(SlowFile, TheSyncedNoteFileIsReadOnceTheWindowIsUp) {
+  struct Case {
+    const char* what;
+    bool aside;   // what the start-up is told of the file's reading
+    bool cancel;  // Cancel in the progress dialog
+    int notes;
+  } const cases[] = {
+      {"read aside", true, false, 4},
+      {"read aside, cancelled", true, true, 0},
+      {"read at once", false, false, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    AppWorld w;
+    w.writeUsers({{"Zoe", true}, {"Adam", true}});
+    AppWorld::writeNotes(w.noteFile("Zoe"), FrameWorld::Ids(4));
+    w.writeRegistryFor("Zoe");
+    std::vector<std::string> asked;
+    const bool left = w.app.InitInstanceSyncedUnread([&](const std::string& path) {
+      asked.push_back(path);
+      return c.aside;
+    });
+    EXPECT_EQ(left, c.aside);
+    EXPECT_EQ(asked, std::vector<std::string>{w.noteFile("Zoe")});
+    // Discovery and the users come before the window either way.
+    EXPECT_TRUE(w.app.IsFound());
+    EXPECT_EQ(w.app.Users().size(), 2U);
+    EXPECT_EQ(w.app.NoteCount(), c.aside ? 0 : 4);
+    EXPECT_TRUE(w.messages.messages().empty());
+
+    CMainFrame frame(w.app);
+    w.app.SetMainWindow(&frame);
+    frame.LoadFrame();
+    frame.show();
+    int ticks = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&ticks] { ++ticks; });
+    tick.start(20);
+    int shown = 0;
+    bool busy = false;
+    frame.SetLoadOptions(BackgroundLoadOptions{
+        .showAfterMs = 100,
+        .beforeRead = [] { std::this_thread::sleep_for(std::chrono::milliseconds(600)); },
+        .progressShown = [&](QWidget* progress) {
+          ++shown;
+          busy = QApplication::overrideCursor() != nullptr &&
+                 QApplication::overrideCursor()->shape() == Qt::BusyCursor;
+          EXPECT_TRUE(frame.IsLoading());
+          if (c.cancel) {
+            QMetaObject::invokeMethod(static_cast<QProgressDialog*>(progress), &QProgressDialog::cancel,
+                                      Qt::QueuedConnection);
+          }
+        },
+        .alwaysAside = true});
+    if (left) frame.LoadSyncedFileInBackground();
+    w.app.InitInstanceAfterWindow();
+    EXPECT_EQ(shown, c.aside ? 1 : 0);
+    EXPECT_EQ(busy, c.aside);
+    if (c.aside) {
+      EXPECT_GT(ticks, 0);
+    }
+    EXPECT_FALSE(frame.IsLoading());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(w.app.GetCurrentFile(), w.noteFile("Zoe"));
+    EXPECT_FALSE(w.app.IsOpenedDirectly());
+    EXPECT_EQ(w.app.NoteCount(), c.notes);
+    EXPECT_EQ(w.app.CurrentNoteIndex(), c.notes > 0 ? 0 : -1);
+    EXPECT_EQ(frame.windowTitle(), QStringLiteral("Vobix! Viewer"));
+    EXPECT_EQ(frame.userCombo()->currentText(), QStringLiteral("Zoe"));
+    EXPECT_TRUE(w.messages.messages().empty());
+    // Cancelled or read, the file as it is counts as seen; a change to it is
+    // reloaded by the watch as ever, the note on show kept by record id.
+    for (int i = 0; i < 3; ++i) w.app.OnIdle(i % 2);
+    EXPECT_EQ(w.app.NoteCount(), c.notes);
+    if (c.notes > 0) w.app.SelectNote(2);
+    frame.SetLoadOptions({});
+    w.app.SetSettleInterval(0);
+    AppWorld::writeNotes(w.noteFile("Zoe"), {9, 3, 4}, AppWorld::kT0 + 100);
+    w.app.OnIdle(0);
+    EXPECT_EQ(w.app.NoteCount(), 3);
+    EXPECT_EQ(w.app.CurrentNoteIndex(), c.notes > 0 ? 1 : 0);
+    EXPECT_TRUE(w.messages.messages().empty());
+    w.app.SetMainWindow(nullptr);
+  }
+}
+
+TEST(SlowFile, AUserChosenFromTheListIsReadAsideAndCancelKeepsWhatWasOnShow) {
+  FrameWorld w;
+  w.Start({{"Zoe", FrameWorld::Ids(4)}, {"Adam", FrameWorld::Ids(3, 10)}}, "Zoe");
+  ASSERT_TRUE(w.ok);
+  CVobixViewerApp& app = w.world.app;
+  app.SelectNote(2);
+  QComboBox& combo = *w.frame->userCombo();
+  ASSERT_EQ(combo.currentText(), QStringLiteral("Zoe"));
+  int ticks = 0;
+  QTimer tick;
+  QObject::connect(&tick, &QTimer::timeout, [&ticks] { ++ticks; });
+  tick.start(20);
+  for (const bool cancel : {true, false}) {
+    SCOPED_TRACE(cancel ? "cancelled" : "read");
+    ticks = 0;
+    int shown = 0;
+    bool busy = false;
+    w.frame->SetLoadOptions(BackgroundLoadOptions{
+        .showAfterMs = 100,
+        .beforeRead = [] { std::this_thread::sleep_for(std::chrono::milliseconds(600)); },
+        .progressShown = [&](QWidget* progress) {
+          ++shown;
+          busy = QApplication::overrideCursor() != nullptr &&
+                 QApplication::overrideCursor()->shape() == Qt::BusyCursor;
+          EXPECT_TRUE(w.frame->IsLoading());
+          // A choice made in the list meanwhile is not acted on.
+          combo.setCurrentIndex(combo.findText(QStringLiteral("Zoe")));
+          if (cancel) {
+            QMetaObject::invokeMethod(static_cast<QProgressDialog*>(progress), &QProgressDialog::cancel,
+                                      Qt::QueuedConnection);
+          }
+        },
+        .alwaysAside = true});
+    combo.setCurrentIndex(combo.findText(QStringLiteral("Adam")));
+    EXPECT_EQ(shown, 1);
+    EXPECT_TRUE(busy);
+    EXPECT_GT(ticks, 0);
+    EXPECT_FALSE(w.frame->IsLoading());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    if (cancel) {
+      // What was on show stays, and the list names its user again.
+      EXPECT_EQ(app.GetCurrentFile(), w.world.noteFile("Zoe"));
+      EXPECT_EQ(app.NoteCount(), 4);
+      EXPECT_EQ(app.CurrentNoteIndex(), 2);
+      EXPECT_EQ(combo.currentText(), QStringLiteral("Zoe"));
+    } else {
+      EXPECT_EQ(app.GetCurrentFile(), w.world.noteFile("Adam"));
+      EXPECT_EQ(w.world.recordIds(), (std::vector<std::int32_t>{10, 11, 12}));
+      EXPECT_EQ(app.CurrentNoteIndex(), 0);
+      EXPECT_EQ(combo.currentText(), QStringLiteral("Adam"));
+    }
+    EXPECT_EQ(w.frame->windowTitle(), QStringLiteral("Vobix! Viewer"));
+    EXPECT_TRUE(w.world.messages.messages().empty());
+  }
+}
+
+TEST(SlowFile, TheWatchReadsAChangedSlowFileAsideAndCancelKeepsWhatWasOnShow) {
+  FrameWorld w;
+  w.Start({{"Zoe", FrameWorld::Ids(4)}, {"Adam", FrameWorld::Ids(3, 10)}}, "Zoe");
+  ASSERT_TRUE(w.ok);
+  CVobixViewerApp& app = w.world.app;
+  app.SelectNote(2);  // record 3
+  app.SetSettleInterval(0);
+  const std::string zoe = w.world.noteFile("Zoe");
+  int ticks = 0;
+  QTimer tick;
+  QObject::connect(&tick, &QTimer::timeout, [&ticks] { ++ticks; });
+  tick.start(20);
+  struct Case {
+    const char* what;
+    bool cancel;
+    std::vector<int> written;
+    std::vector<std::int32_t> shown;
+    int index;
+  } const cases[] = {
+      {"cancelled", true, {9, 3, 4}, {1, 2, 3, 4}, 2},
+      {"read", false, {7, 3, 8, 9}, {7, 3, 8, 9}, 1},
+  };
+  std::int64_t written = AppWorld::kT0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ticks = 0;
+    int shown = 0;
+    bool busy = false;
+    w.frame->SetLoadOptions(BackgroundLoadOptions{
+        .showAfterMs = 100,
+        .beforeRead = [] { std::this_thread::sleep_for(std::chrono::milliseconds(600)); },
+        .progressShown = [&](QWidget* progress) {
+          ++shown;
+          busy = QApplication::overrideCursor() != nullptr &&
+                 QApplication::overrideCursor()->shape() == Qt::BusyCursor;
+          EXPECT_TRUE(w.frame->IsLoading());
+          if (c.cancel) {
+            QMetaObject::invokeMethod(static_cast<QProgressDialog*>(progress), &QProgressDialog::cancel,
+                                      Qt::QueuedConnection);
+          }
+        },
+        .alwaysAside = true});
+    written += 100;
+    AppWorld::writeNotes(zoe, c.written, written);
+    app.OnIdle(0);
+    EXPECT_EQ(shown, 1);
+    EXPECT_TRUE(busy);
+    EXPECT_GT(ticks, 0);
+    EXPECT_FALSE(w.frame->IsLoading());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(w.world.recordIds(), c.shown);
+    EXPECT_EQ(app.CurrentNoteIndex(), c.index);
+    EXPECT_TRUE(w.world.messages.messages().empty());
+    // The file as it is counts as seen: nothing more is read until it changes.
+    for (int i = 0; i < 3; ++i) app.OnIdle(i % 2);
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(w.world.recordIds(), c.shown);
+  }
+}
+
 TEST(SlowFile, OnlyNetworkAndFuseFilesAreReadAside) {
   // The test's own files lie on a local disk (or a tmpfs): read at once.
   AppWorld world;
