@@ -16,8 +16,8 @@
 #include "platform/paths.h"
 #include "platform/win32/text.h"
 #include "win32ui/main_frame.h"
-#include "win32ui/note_export_win32.h"
-#include "win32ui/print_job_win32.h"
+#include "win32ui/note_export.h"
+#include "win32ui/note_print.h"
 #include "win32ui/resource_ids.h"
 
 namespace vobix::win32ui {

@@ -160,7 +160,8 @@ LRESULT CMainFrame::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 bool CMainFrame::OnCreate() {
   m_dpi = WindowDpi(m_hWnd);
   m_hFont = CreateMessageFontForDpi(m_dpi);
-  m_hView = CreateNoteView(m_hWnd, m_hInstance, this);
+  m_hView =
+      CreateNoteView(m_hWnd, m_hInstance, NoteViewHooks{&m_app, [this](int delta) { OnViewWheel(delta); }});
   if (m_hView == nullptr) return false;
   CreateMenus();
   CreateAccelerators();
