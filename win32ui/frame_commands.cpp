@@ -28,12 +28,6 @@ std::string WebAddress(const char* environment, const char* fallback) {
   return EnvironmentValue(environment).value_or(fallback);
 }
 
-// The Visit button opens only a web address: whatever else a setting names
-// is never handed to the shell to run.
-bool IsWebAddress(const std::string& address) {
-  return address.starts_with("https://") || address.starts_with("http://");
-}
-
 INT_PTR CALLBACK HelpProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
   switch (message) {
     case WM_INITDIALOG: {

@@ -4,7 +4,9 @@
 #include <utility>
 
 #include "app/vobix_viewer_app.h"
+#include "app/window_texts.h"
 #include "notedb/vobix_note.h"
+#include "platform/win32/text.h"
 #include "render/screen_fit.h"
 #include "win32ui/gdi_device_context.h"
 #include "win32ui/resource_ids.h"
@@ -26,7 +28,8 @@ void PaintHint(HDC dc, RECT client) {
   // One line in the middle, cut short with an ellipsis where the view is
   // narrower than the line.
   ::InflateRect(&client, -4, 0);
-  ::DrawTextW(dc, kOpenHint, -1, &client, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
+  ::DrawTextW(dc, win32::Widen(kOpenHint).c_str(), -1, &client,
+              DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
   ::SelectObject(dc, oldFont);
 }
 

@@ -31,7 +31,4 @@ HWND CreateNoteView(HWND frame, HINSTANCE instance, NoteViewHooks hooks);
 // Paints the view's client area of width x height into dc, background first.
 void PaintNoteView(HDC dc, int width, int height, CVobixViewerApp& app);
 
-// The text shown in the middle of the view while no note is on show.
-inline constexpr wchar_t kOpenHint[] = L"Open a note file with File > Open... or drop one here";
-
 }  // namespace vobix::win32ui
