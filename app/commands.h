@@ -11,8 +11,8 @@
 // holds everything about one command that does not depend on a toolkit: its
 // menu item, status-bar prompt, tooltip, toolbar picture, keys, enabling
 // rule, the note step it makes and what the mouse does. Each window binds the
-// rows to its own widgets and handlers by id (ui/commands.cpp for the Qt
-// window, win32ui/commands_win32.cpp for the Win32 one): the menus, the
+// rows to its own widgets and handlers by id (ui/frame_commands.cpp for the Qt
+// window, win32ui/frame_commands.cpp for the Win32 one): the menus, the
 // toolbar, the keys, the dispatch, the command-state update and Help > Keys
 // and Mouse are all built from it, so a new command is one new row (and its
 // handlers).

@@ -32,6 +32,19 @@ std::string AddressHost(std::string_view address) {
   return rest.empty() ? std::string(address) : std::string(rest);
 }
 
+bool IsWebAddress(std::string_view address) {
+  const auto startsWith = [address](std::string_view prefix) {
+    if (address.size() < prefix.size()) return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+      char c = address[i];
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      if (c != prefix[i]) return false;
+    }
+    return true;
+  };
+  return startsWith("http://") || startsWith("https://");
+}
+
 std::string VisitCaption(std::string_view makerSite) { return " Visit   " + AddressHost(makerSite); }
 
 }  // namespace vobix

@@ -32,6 +32,11 @@ inline constexpr char kHotSyncDownloadEnvironment[] = "VOBIX_HOTSYNC_DOWNLOAD";
 // ("www.tarnwick.example"), or the address itself when it has none.
 [[nodiscard]] std::string AddressHost(std::string_view address);
 
+// Whether an address may be handed to the browser: only an http: or https:
+// address ("http://..." or "https://...", the scheme in either case).
+// Whatever else a setting names, a file or a program, is never opened.
+[[nodiscard]] bool IsWebAddress(std::string_view address);
+
 // " Visit   <host>": the Visit button's caption for the maker's address.
 [[nodiscard]] std::string VisitCaption(std::string_view makerSite);
 

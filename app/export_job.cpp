@@ -164,4 +164,43 @@ void ExportJob::Finish() {
   }
 }
 
+namespace {
+
+// "1 file", "2 files".
+std::string Count(std::size_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+std::string FilesWritten(std::size_t n) { return Count(n, "file", "files") + " written"; }
+
+std::string WithoutBitmap(std::size_t n) { return ", " + Count(n, "note", "notes") + " without a bitmap"; }
+
+}  // namespace
+
+std::string FolderFailure(const std::string& folder, const std::string& reason) {
+  return "Folder \"" + folder + "\": " + reason;
+}
+
+std::string ExportAllSummary(const ExportAllOutcome& outcome) {
+  const ExportTally& tally = outcome.tally;
+  std::string text = outcome.cancelled                                  ? "Export cancelled: "
+                     : tally.written == 0 && !outcome.firstFailure.empty() ? "Export failed: "
+                                                                           : "Export finished: ";
+  // A folder that could not be made, written or synced is a failure of its
+  // own, beside the files that failed.
+  const std::size_t failed = tally.failed + (tally.folderFailed ? 1 : 0);
+  text += FilesWritten(tally.written) + ", " + std::to_string(failed) + " failed";
+  if (tally.withoutBitmap > 0) text += WithoutBitmap(tally.withoutBitmap);
+  if (!outcome.firstFailure.empty()) text += "\n" + outcome.firstFailure;
+  return text;
+}
+
+std::string ExportRunSummary(std::size_t notes, const ExportTally& tally, bool interrupted) {
+  std::string summary = Count(notes, "note", "notes") + ", " + FilesWritten(tally.written);
+  if (tally.failed > 0) summary += ", " + std::to_string(tally.failed) + " failed";
+  if (tally.withoutBitmap > 0) summary += WithoutBitmap(tally.withoutBitmap);
+  if (interrupted) summary += ", interrupted";
+  return summary;
+}
+
 }  // namespace vobix

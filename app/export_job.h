@@ -96,4 +96,26 @@ class ExportJob {
   ExportTally m_tally;
 };
 
+// What a window's export of all notes came to.
+struct ExportAllOutcome {
+  ExportTally tally;
+  bool cancelled = false;
+  // "PATH: REASON" of the first file that failed, or FolderFailure.
+  std::string firstFailure;
+};
+
+// The window's closing message's line for a folder that failed:
+// Folder "PATH": REASON.
+[[nodiscard]] std::string FolderFailure(const std::string& folder, const std::string& reason);
+
+// The window's closing message: "Export finished: " (or cancelled, or failed
+// when nothing was written), the number of files written and of failures,
+// and the first failure's reason on a line of its own.
+[[nodiscard]] std::string ExportAllSummary(const ExportAllOutcome& outcome);
+
+// vobix-export's closing line, after its name: "N notes, M files written"
+// and what else happened (failures, notes without a bitmap, a stop by a
+// signal).
+[[nodiscard]] std::string ExportRunSummary(std::size_t notes, const ExportTally& tally, bool interrupted);
+
 }  // namespace vobix

@@ -15,7 +15,6 @@
 #include "platform/paths.h"
 #include "platform/files.h"
 #include "platform/profile_store.h"
-#include "platform/posix/reg_file_registry.h"
 #include "platform/registry.h"
 #include "platform/terminal_text.h"
 

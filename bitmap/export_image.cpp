@@ -8,8 +8,6 @@
 #include <cstring>
 #include <memory>
 
-#include "bitmap/vobix_bitmap.h"
-
 namespace vobix {
 namespace {
 
@@ -281,16 +279,6 @@ bool ExportFileBytes(const BITMAPINFO& info, std::span<const std::uint8_t> pixel
   out->reserve(size);
   for (const auto& part : file.Parts()) out->insert(out->end(), part.begin(), part.end());
   return true;
-}
-
-bool CVobixBitmap::ExportFileBytes(ExportFormat format, int scale, std::vector<std::uint8_t>* out,
-                                   std::string* error) const {
-  const HeldDib held = Hold();
-  if (!held) {
-    *error = "no converted bitmap";
-    return false;
-  }
-  return vobix::ExportFileBytes(*held.info(), held.pixels(), format, scale, out, error);
 }
 
 }  // namespace vobix

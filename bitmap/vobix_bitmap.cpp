@@ -350,4 +350,14 @@ BITMAPINFOHEADER CVobixBitmap::Header() const {
   return MakeHeader(g, m_depth, colours_);
 }
 
+bool CVobixBitmap::ExportFileBytes(ExportFormat format, int scale, std::vector<std::uint8_t>* out,
+                                   std::string* error) const {
+  const HeldDib held = Hold();
+  if (!held) {
+    *error = "no converted bitmap";
+    return false;
+  }
+  return vobix::ExportFileBytes(*held.info(), held.pixels(), format, scale, out, error);
+}
+
 }  // namespace vobix

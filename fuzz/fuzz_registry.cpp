@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "platform/posix/reg_file_registry.h"
+#include "platform/posix/registry.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> bytes(data, size);

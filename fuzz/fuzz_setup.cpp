@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "app/setup_check.h"
-#include "platform/posix/dl_library_loader.h"
-#include "platform/posix/reg_file_registry.h"
+#include "platform/posix/library_loader.h"
+#include "platform/posix/registry.h"
 #include "platform/terminal_text.h"
 
 #ifndef VOBIX_FUZZ_INSTAIDE

@@ -1,7 +1,5 @@
 #include "platform/file_time.h"
 
-#include "platform/files.h"
-
 namespace vobix {
 
 int CompareFileTime(const FILETIME& a, const FILETIME& b) {
@@ -13,15 +11,6 @@ int CompareFileTime(const FILETIME& a, const FILETIME& b) {
 FILETIME FileTimeFromUnix(std::int64_t seconds, std::int64_t nanoseconds) {
   const std::int64_t ticks = seconds * 10000000 + nanoseconds / 100 + kUnixEpochInFileTime;
   return FILETIME::FromU64(ticks < 0 ? 0 : static_cast<std::uint64_t>(ticks));
-}
-
-bool GetFileLastWriteTime(const std::string& path, FILETIME* lastWrite) {
-  // The note file's rule: only a regular file counts (a FIFO or a device in
-  // its place has a time, but no load would ever open it).
-  const FileProbe probe = ProbeFile(path);
-  if (probe.kind != FileKind::kRegular) return false;
-  *lastWrite = probe.lastWrite;
-  return true;
 }
 
 }  // namespace vobix

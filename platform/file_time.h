@@ -30,10 +30,4 @@ inline constexpr std::int64_t kUnixEpochInFileTime = 116444736000000000;
 // full 100 ns precision. Times before 1601 clamp to 0.
 FILETIME FileTimeFromUnix(std::int64_t seconds, std::int64_t nanoseconds);
 
-// When a regular file is at path (ProbeFile, platform/files.h), puts its
-// last-write time into *lastWrite. Returns whether it was one; *lastWrite is
-// not written otherwise. The file's data is never opened: a writer is not
-// refused because of this look.
-bool GetFileLastWriteTime(const std::string& path, FILETIME* lastWrite);
-
 }  // namespace vobix

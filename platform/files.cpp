@@ -42,6 +42,15 @@ FileView::~FileView() { Unmap(); }
 
 bool IsRegularFile(const std::string& path) { return ProbeFile(path).kind == FileKind::kRegular; }
 
+bool GetFileLastWriteTime(const std::string& path, FILETIME* lastWrite) {
+  // The note file's rule: only a regular file counts (a FIFO or a device in
+  // its place has a time, but no load would ever open it).
+  const FileProbe probe = ProbeFile(path);
+  if (probe.kind != FileKind::kRegular) return false;
+  *lastWrite = probe.lastWrite;
+  return true;
+}
+
 ReadFileResult ReadRegularFile(const std::string& path, std::size_t maxBytes,
                                std::vector<std::uint8_t>* bytes) {
   bytes->clear();

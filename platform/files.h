@@ -141,6 +141,12 @@ struct FileProbe {
 // writer, nor with a sync that holds the file without sharing.
 FileProbe ProbeFile(const std::string& path);
 
+// When a regular file is at path (ProbeFile), puts its last-write time into
+// *lastWrite. Returns whether it was one; *lastWrite is not written
+// otherwise. The file's data is never opened: a writer is not refused
+// because of this look.
+bool GetFileLastWriteTime(const std::string& path, FILETIME* lastWrite);
+
 enum class ReadFileResult { kOk, kCannotOpen, kTooLarge, kReadError };
 
 // Reads a whole regular file of at most maxBytes into *bytes (emptied on any

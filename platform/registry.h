@@ -1,9 +1,11 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Read-only access to the machine-wide settings the handheld's desktop
 // software and the viewer's installer leave behind, with the semantics the
@@ -39,5 +41,15 @@ class Registry {
   // and 32-bit views), each value is looked for in every place in turn.
   virtual std::unique_ptr<RegistryKey> OpenKey(std::string_view path) = 0;
 };
+
+// The largest settings file read; a larger one holds no keys.
+inline constexpr std::size_t kMaxRegFileBytes = 16u * 1024u * 1024u;
+
+// The settings places the system's registry (MakeSystemRegistry) reads, in
+// the order it tries them: on Linux the settings files, $VOBIX_REGISTRY_FILE
+// when set and not empty (then only it), else "Tarnwick/HKEY_LOCAL_MACHINE.reg"
+// in $XDG_CONFIG_HOME and then in each directory of $XDG_CONFIG_DIRS; on
+// Windows none, the system keeping its registry itself.
+std::vector<std::string> SettingsPlaces();
 
 }  // namespace vobix

@@ -6,6 +6,7 @@
 #include <QStandardPaths>
 #include <QStringList>
 
+#include "app/dialog_texts.h"
 #include "ui/dialog_units.h"
 #include "ui/web_addresses.h"
 
@@ -23,9 +24,7 @@ bool DesktopBrowserOpener::Open(const std::string& address) {
   return QProcess::startDetached(program, QStringList{QString::fromStdString(address)});
 }
 
-QString VisitButtonText(const std::string& makerSite) {
-  return QStringLiteral(" Visit   ") + QString::fromStdString(HostOfAddress(makerSite));
-}
+QString VisitButtonText(const std::string& makerSite) { return QString::fromStdString(VisitCaption(makerSite)); }
 
 CAboutDlg::CAboutDlg(std::string makerSite, BrowserOpener& opener, const QIcon& icon,
                      QWidget* parent)
@@ -82,7 +81,10 @@ CAboutDlg::CAboutDlg(std::string makerSite, BrowserOpener& opener, const QIcon& 
 }
 
 void CAboutDlg::OnVisitWeb() {
-  // A missing or failing opener leaves the box as it is, without a word.
+  // Only a web address is opened: whatever else a setting names is never
+  // handed to a program. A refused address, or a missing or failing opener,
+  // leaves the box as it is, without a word.
+  if (!IsWebAddress(m_makerSite)) return;
   (void)m_opener.Open(m_makerSite);
 }
 

@@ -33,7 +33,8 @@ struct CommandBinding {
   void (CMainFrame::*update)(CCmdUI&) const = nullptr;
 };
 
-// The binding of a command id, or null for none.
+// The binding of a command id, or null for none. The table is the frame's
+// own (ui/frame_commands.cpp).
 [[nodiscard]] const CommandBinding* BindingOf(int id);
 
 }  // namespace vobix

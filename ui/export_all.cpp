@@ -196,32 +196,6 @@ void CExportAllDlg::accept() {
   QDialog::accept();
 }
 
-namespace {
-
-std::string Count(std::size_t n, const char* one, const char* many) {
-  return std::to_string(n) + " " + (n == 1 ? one : many);
-}
-
-}  // namespace
-
-std::string FolderFailure(const std::string& folder, const std::string& reason) {
-  return "Folder \"" + folder + "\": " + reason;
-}
-
-std::string ExportAllSummary(const ExportAllOutcome& outcome) {
-  const ExportTally& tally = outcome.tally;
-  std::string text = outcome.cancelled                                  ? "Export cancelled: "
-                     : tally.written == 0 && !outcome.firstFailure.empty() ? "Export failed: "
-                                                                           : "Export finished: ";
-  // A folder that could not be made, written or synced is a failure of its
-  // own, beside the files that failed.
-  const std::size_t failed = tally.failed + (tally.folderFailed ? 1 : 0);
-  text += Count(tally.written, "file", "files") + " written, " + std::to_string(failed) + " failed";
-  if (tally.withoutBitmap > 0) text += ", " + Count(tally.withoutBitmap, "note", "notes") + " without a bitmap";
-  if (!outcome.firstFailure.empty()) text += "\n" + outcome.firstFailure;
-  return text;
-}
-
 ExportAllRun::ExportAllRun(const CVobixDatabase& db, ExportAllChoice choice, std::string title, QWidget* parent)
     : m_db(db), m_choice(std::move(choice)), m_title(std::move(title)), m_parent(parent) {}
 

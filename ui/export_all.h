@@ -90,20 +90,6 @@ class CExportAllDlg final : public QDialog {
 };
 
 // How an export from the window ended.
-struct ExportAllOutcome {
-  ExportTally tally;
-  bool cancelled = false;
-  // "PATH: REASON" of the first file that failed, or FolderFailure.
-  std::string firstFailure;
-};
-
-// The closing message's line for a folder that failed: Folder "PATH": REASON.
-[[nodiscard]] std::string FolderFailure(const std::string& folder, const std::string& reason);
-
-// The closing message: the number of files written and of failures, and the
-// first failure's reason on a line of its own.
-[[nodiscard]] std::string ExportAllSummary(const ExportAllOutcome& outcome);
-
 // One export from the window. The job runs in slices of about kSliceMs on
 // the event loop (so the window repaints and answers), inside a loop of its
 // own, in which the change watch does not reload the notes it writes. Once it

@@ -20,7 +20,6 @@
 #include "app/vobix_viewer_app.h"
 #include "platform/files.h"
 #include "platform/qt/qsettings_profile_store.h"
-#include "platform/posix/reg_file_registry.h"
 #include "platform/posix/slow_files.h"
 #include "platform/system_services.h"
 #include "ui/commands.h"
@@ -62,13 +61,13 @@ void ApplySettleOverride(vobix::CVobixViewerApp& app) {
 // settings file, library and users file, described on standard output; with
 // a note file, that file as the viewer would show it.
 int CheckSetup(const std::string& noteFile) {
-  const std::vector<std::string> candidates = vobix::RegFileRegistry::DefaultCandidates();
-  vobix::RegFileRegistry registry(candidates);
+  const std::vector<std::string> candidates = vobix::SettingsPlaces();
+  const std::unique_ptr<vobix::Registry> registry = vobix::MakeSystemRegistry();
   const std::unique_ptr<vobix::LibraryLoader> libraries = vobix::MakeSystemLibraryLoader();
   const bool named = !qEnvironmentVariableIsEmpty("VOBIX_REGISTRY_FILE");
   std::string report;
   const int status =
-      vobix::CheckSetup(vobix::SetupCheckPlatform{registry, candidates, named, *libraries}, &report, noteFile);
+      vobix::CheckSetup(vobix::SetupCheckPlatform{*registry, candidates, named, *libraries}, &report, noteFile);
   std::fputs(report.c_str(), stdout);
   return std::fflush(stdout) == 0 ? status : 1;
 }

@@ -35,6 +35,7 @@
 #include <system_error>
 
 #include "app/vobix_viewer_app.h"
+#include "app/window_texts.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/posix/slow_files.h"
@@ -431,14 +432,8 @@ void CMainFrame::OnCommand(int id) {
 }
 
 void CMainFrame::UpdateTitle() {
-  QString title = QString::fromUtf8(kAppTitle);
-  if (m_app.IsOpenedDirectly()) {
-    const QString path = QFile::decodeName(QByteArray::fromStdString(m_app.GetCurrentFile()));
-    // A name that ends in a separator has no file name of its own.
-    const QString name = QFileInfo(path).fileName();
-    title += QStringLiteral(" - ") + (name.isEmpty() ? path : name);
-  }
-  setWindowTitle(title);
+  const std::string title = WindowTitle(m_app.IsOpenedDirectly(), m_app.GetCurrentFile());
+  setWindowTitle(QFile::decodeName(QByteArray::fromStdString(title)));
 }
 
 std::optional<QString> CMainFrame::DroppedFile(const QMimeData* data) {

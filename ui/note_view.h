@@ -7,13 +7,11 @@ class QPainter;
 #include <optional>
 #include <vector>
 
+#include "app/window_texts.h"
 #include "bitmap/vobix_bitmap.h"
 #include "render/screen_fit.h"
 
 namespace vobix {
-
-// The hint the view shows while no note is on show.
-inline constexpr char kOpenHint[] = "Open a note file with File > Open... or drop one here";
 
 class CVobixNote;
 class CVobixViewerApp;

@@ -2,7 +2,6 @@
 
 #include <QSettings>
 #include <QString>
-#include <QUrl>
 #include <QtGlobal>
 
 namespace vobix {
@@ -32,12 +31,6 @@ WebAddresses LoadWebAddresses() {
   addresses.hotSyncDownload = ReadAddress(kHotSyncDownloadEnvironment, settings,
                                           kHotSyncDownloadSettingKey, kDefaultHotSyncDownload);
   return addresses;
-}
-
-std::string HostOfAddress(std::string_view address) {
-  const QString text = QString::fromUtf8(address.data(), static_cast<qsizetype>(address.size()));
-  const QString host = QUrl(text).host();
-  return host.isEmpty() ? std::string(address) : host.toStdString();
 }
 
 }  // namespace vobix

@@ -28,8 +28,4 @@ struct WebAddresses {
 // QCoreApplication only for the settings' default location.
 [[nodiscard]] WebAddresses LoadWebAddresses();
 
-// The host part of an address ("www.tarnwick.example"), or the address itself
-// when it has none.
-[[nodiscard]] std::string HostOfAddress(std::string_view address);
-
 }  // namespace vobix

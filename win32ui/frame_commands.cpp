@@ -16,8 +16,8 @@
 #include "platform/paths.h"
 #include "platform/win32/text.h"
 #include "win32ui/main_frame.h"
-#include "win32ui/note_export_win32.h"
-#include "win32ui/print_job_win32.h"
+#include "win32ui/note_export.h"
+#include "win32ui/note_print.h"
 #include "win32ui/resource_ids.h"
 
 namespace vobix::win32ui {
@@ -26,12 +26,6 @@ namespace {
 
 std::string WebAddress(const char* environment, const char* fallback) {
   return EnvironmentValue(environment).value_or(fallback);
-}
-
-// The Visit button opens only a web address: whatever else a setting names
-// is never handed to the shell to run.
-bool IsWebAddress(const std::string& address) {
-  return address.starts_with("https://") || address.starts_with("http://");
 }
 
 INT_PTR CALLBACK HelpProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {

@@ -11,6 +11,7 @@
 #include "app/command_ids.h"
 #include "app/commands.h"
 #include "app/vobix_viewer_app.h"
+#include "app/window_texts.h"
 #include "platform/paths.h"
 #include "platform/win32/text.h"
 #include "win32ui/dpi.h"
@@ -160,7 +161,8 @@ LRESULT CMainFrame::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 bool CMainFrame::OnCreate() {
   m_dpi = WindowDpi(m_hWnd);
   m_hFont = CreateMessageFontForDpi(m_dpi);
-  m_hView = CreateNoteView(m_hWnd, m_hInstance, this);
+  m_hView =
+      CreateNoteView(m_hWnd, m_hInstance, NoteViewHooks{&m_app, [this](int delta) { OnViewWheel(delta); }});
   if (m_hView == nullptr) return false;
   CreateMenus();
   CreateAccelerators();
@@ -326,14 +328,7 @@ void CMainFrame::OpenNoteFile(const std::string& path) {
 }
 
 void CMainFrame::UpdateTitle() {
-  std::string title = kAppTitle;
-  if (m_app.IsOpenedDirectly()) {
-    const std::string path = m_app.GetCurrentFile();
-    std::size_t start = path.size();
-    while (start > 0 && !IsPathSeparator(path[start - 1])) --start;
-    const std::string name = path.substr(start);
-    title += " - " + (name.empty() ? path : name);
-  }
+  const std::string title = WindowTitle(m_app.IsOpenedDirectly(), m_app.GetCurrentFile());
   ::SetWindowTextW(m_hWnd, win32::Widen(title).c_str());
 }
 

@@ -1,10 +1,14 @@
 #include "win32ui/note_view.h"
 
+#include <memory>
+#include <utility>
+
 #include "app/vobix_viewer_app.h"
+#include "app/window_texts.h"
 #include "notedb/vobix_note.h"
+#include "platform/win32/text.h"
 #include "render/screen_fit.h"
 #include "win32ui/gdi_device_context.h"
-#include "win32ui/main_frame.h"
 #include "win32ui/resource_ids.h"
 
 namespace vobix::win32ui {
@@ -13,7 +17,9 @@ namespace {
 
 constexpr wchar_t kViewClass[] = L"VobixNoteView";
 
-CMainFrame* FrameOf(HWND hwnd) { return reinterpret_cast<CMainFrame*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA)); }
+NoteViewHooks* HooksOf(HWND hwnd) {
+  return reinterpret_cast<NoteViewHooks*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+}
 
 void PaintHint(HDC dc, RECT client) {
   const HGDIOBJ oldFont = ::SelectObject(dc, ::GetStockObject(DEFAULT_GUI_FONT));
@@ -22,7 +28,8 @@ void PaintHint(HDC dc, RECT client) {
   // One line in the middle, cut short with an ellipsis where the view is
   // narrower than the line.
   ::InflateRect(&client, -4, 0);
-  ::DrawTextW(dc, kOpenHint, -1, &client, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
+  ::DrawTextW(dc, win32::Widen(kOpenHint).c_str(), -1, &client,
+              DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
   ::SelectObject(dc, oldFont);
 }
 
@@ -31,8 +38,8 @@ LRESULT OnPaint(HWND hwnd) {
   const HDC dc = ::BeginPaint(hwnd, &ps);
   RECT client;
   ::GetClientRect(hwnd, &client);
-  if (CMainFrame* frame = FrameOf(hwnd)) {
-    PaintNoteView(dc, client.right - client.left, client.bottom - client.top, frame->app());
+  if (const NoteViewHooks* hooks = HooksOf(hwnd); hooks != nullptr && hooks->app != nullptr) {
+    PaintNoteView(dc, client.right - client.left, client.bottom - client.top, *hooks->app);
   }
   ::EndPaint(hwnd, &ps);
   return 0;
@@ -41,16 +48,25 @@ LRESULT OnPaint(HWND hwnd) {
 LRESULT CALLBACK ViewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_NCCREATE: {
+      // The window takes the hooks over from CreateNoteView here, and frees
+      // them on WM_NCDESTROY.
       const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
-      ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+      auto* hooks = static_cast<std::unique_ptr<NoteViewHooks>*>(create->lpCreateParams);
+      ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(hooks->release()));
       break;
     }
+    case WM_NCDESTROY:
+      std::unique_ptr<NoteViewHooks>(HooksOf(hwnd)).reset();
+      ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+      break;
     case WM_PAINT:
       return OnPaint(hwnd);
     case WM_ERASEBKGND:
       return 1;  // the paint fills the background itself, without a flash
     case WM_MOUSEWHEEL:
-      if (CMainFrame* frame = FrameOf(hwnd)) frame->OnViewWheel(GET_WHEEL_DELTA_WPARAM(wParam));
+      if (const NoteViewHooks* hooks = HooksOf(hwnd); hooks != nullptr && hooks->onWheel) {
+        hooks->onWheel(GET_WHEEL_DELTA_WPARAM(wParam));
+      }
       return 0;
     case WM_LBUTTONDOWN:
       ::SetFocus(hwnd);
@@ -77,7 +93,7 @@ void PaintNoteView(HDC dc, int width, int height, CVobixViewerApp& app) {
   note->Draw(gdi, fit->x, fit->y, fit->scale);
 }
 
-HWND CreateNoteView(HWND frame, HINSTANCE instance, CMainFrame* owner) {
+HWND CreateNoteView(HWND frame, HINSTANCE instance, NoteViewHooks hooks) {
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof(wc);
   if (::GetClassInfoExW(instance, kViewClass, &wc) == FALSE) {
@@ -91,8 +107,9 @@ HWND CreateNoteView(HWND frame, HINSTANCE instance, CMainFrame* owner) {
     wc.lpszClassName = kViewClass;
     if (::RegisterClassExW(&wc) == 0) return nullptr;
   }
+  auto owned = std::make_unique<NoteViewHooks>(std::move(hooks));
   return ::CreateWindowExW(WS_EX_CLIENTEDGE, kViewClass, L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 0, 0, 0, frame,
-                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(AFX_IDW_PANE_FIRST)), instance, owner);
+                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(AFX_IDW_PANE_FIRST)), instance, &owned);
 }
 
 }  // namespace vobix::win32ui

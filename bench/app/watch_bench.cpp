@@ -20,10 +20,10 @@
 
 #include "app/vobix_viewer_app.h"
 #include "bench/common/measure.h"
-#include "platform/posix/dl_library_loader.h"
+#include "platform/posix/library_loader.h"
 #include "platform/message_sink.h"
 #include "platform/profile_store.h"
-#include "platform/posix/reg_file_registry.h"
+#include "platform/posix/registry.h"
 #include "tests/platform/temp_dir.h"
 #include "tools/notedb_writer/notedb_writer.h"
 

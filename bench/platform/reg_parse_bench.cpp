@@ -21,7 +21,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/common/measure.h"
-#include "platform/posix/reg_file_registry.h"
+#include "platform/posix/registry.h"
 
 namespace {
 

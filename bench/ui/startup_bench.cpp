@@ -24,10 +24,10 @@
 
 #include "app/vobix_viewer_app.h"
 #include "bench/common/measure.h"
-#include "platform/posix/dl_library_loader.h"
+#include "platform/posix/library_loader.h"
 #include "platform/message_sink.h"
 #include "platform/profile_store.h"
-#include "platform/posix/reg_file_registry.h"
+#include "platform/posix/registry.h"
 #include "tools/notedb_writer/notedb_writer.h"
 #include "ui/main_frame.h"
 #include "ui/note_view.h"

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/posix/dl_library_loader.h"
+#include "platform/posix/library_loader.h"
 #include "platform/instaide/instaide.h"
 #include "tests/platform/temp_dir.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/reg_file_registry.h"
+#include "platform/posix/registry.h"
 #include "tests/platform/temp_dir.h"
 
 namespace vobix {

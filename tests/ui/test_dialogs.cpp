@@ -109,6 +109,28 @@ TEST(AboutDialog, ShowsItsTexts) {
   ExpectTidyLayout(help);
 }
 
+TEST(AboutDialog, VisitOpensOnlyWebAddresses) {
+  // A setting may name anything; the opener must never be handed a file or
+  // a program. The caption still names what was set.
+  for (const char* address : {"file:///etc/passwd", "/usr/bin/xterm", "javascript:alert(1)", "ftp://x.example/"}) {
+    SCOPED_TRACE(address);
+    RecordingOpener opener;
+    CAboutDlg dialog(address, opener, QIcon());
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    QTest::mouseClick(dialog.visitButton(), Qt::LeftButton);
+    QTest::keyClick(&dialog, Qt::Key_Return);
+    EXPECT_TRUE(opener.opened.empty());
+    EXPECT_TRUE(dialog.isVisible());
+  }
+  RecordingOpener opener;
+  CAboutDlg dialog("HTTP://www.tarnwick.example/", opener, QIcon());
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  QTest::mouseClick(dialog.visitButton(), Qt::LeftButton);
+  EXPECT_EQ(opener.opened, std::vector<std::string>{"HTTP://www.tarnwick.example/"});
+}
+
 TEST(AboutDialog, EnterVisitsAndStaysOpenEscapeCloses) {
   RecordingOpener opener;
   CAboutDlg dialog("https://www.tarnwick.example/about", opener, QIcon());
@@ -180,8 +202,8 @@ TEST(DesktopBrowserOpener, MissingProgramStartsNothing) {
 TEST(WebAddresses, DefaultsUnderTheMakersDomainAndEnvironmentOverrides) {
   ::unsetenv(kMakerSiteEnvironment);
   ::unsetenv(kHotSyncDownloadEnvironment);
-  EXPECT_EQ(HostOfAddress(kDefaultMakerSite), "www.tarnwick.example");
-  EXPECT_TRUE(HostOfAddress(kDefaultHotSyncDownload).ends_with(".tarnwick.example"));
+  EXPECT_EQ(AddressHost(kDefaultMakerSite), "www.tarnwick.example");
+  EXPECT_TRUE(AddressHost(kDefaultHotSyncDownload).ends_with(".tarnwick.example"));
 
   ::setenv(kMakerSiteEnvironment, "https://shop.tarnwick.example/x", 1);
   ::setenv(kHotSyncDownloadEnvironment, "https://dl.tarnwick.example/y", 1);

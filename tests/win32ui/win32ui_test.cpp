@@ -37,8 +37,8 @@
 #include "tools/notedb_writer/notedb_writer.h"
 #include "win32ui/dpi.h"
 #include "win32ui/main_frame.h"
-#include "win32ui/note_export_win32.h"
-#include "win32ui/print_job_win32.h"
+#include "win32ui/note_export.h"
+#include "win32ui/note_print.h"
 #include "win32ui/resource_ids.h"
 
 #undef LoadLibrary

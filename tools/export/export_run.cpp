@@ -107,20 +107,9 @@ class ConsoleReport final : public ExportJobReport {
   Console& console_;
 };
 
-std::string Plural(std::size_t n, const char* one, const char* many) {
-  return std::to_string(n) + " " + (n == 1 ? one : many);
-}
-
 // The closing line: "vobix-export: N notes, M files written" and what else happened.
 std::string SummaryOf(std::size_t total, const ExportTally& tally, int signal) {
-  std::string summary = "vobix-export: " + Plural(total, "note", "notes") + ", " +
-                        Plural(tally.written, "file", "files") + " written";
-  if (tally.failed > 0) summary += ", " + std::to_string(tally.failed) + " failed";
-  if (tally.withoutBitmap > 0) {
-    summary += ", " + Plural(tally.withoutBitmap, "note", "notes") + " without a bitmap";
-  }
-  if (signal != 0) summary += ", interrupted";
-  return summary;
+  return "vobix-export: " + ExportRunSummary(total, tally, signal != 0);
 }
 
 int WriteFolder(const CVobixDatabase& db, const ExportOptions& options, std::FILE* out,

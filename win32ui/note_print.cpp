@@ -1,4 +1,4 @@
-#include "win32ui/print_job_win32.h"
+#include "win32ui/note_print.h"
 
 #include <windows.h>
 #include <commdlg.h>

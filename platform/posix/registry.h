@@ -44,8 +44,6 @@ struct RegKeyValues {
   [[nodiscard]] const std::vector<std::uint8_t>* Find(std::string_view name) const;
 };
 
-inline constexpr std::size_t kMaxRegFileBytes = 16u * 1024u * 1024u;
-
 // Parses a whole .reg file's bytes and returns the values of the key at
 // keyPath below HKEY_LOCAL_MACHINE, or nothing when the key is not there.
 std::optional<RegKeyValues> ParseRegFileKey(std::span<const std::uint8_t> bytes,

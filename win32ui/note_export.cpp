@@ -1,4 +1,4 @@
-#include "win32ui/note_export_win32.h"
+#include "win32ui/note_export.h"
 
 #include <windows.h>
 #include <commdlg.h>

@@ -1,4 +1,4 @@
-#include "platform/posix/dl_library_loader.h"
+#include "platform/posix/library_loader.h"
 
 #include <dlfcn.h>
 

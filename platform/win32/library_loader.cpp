@@ -1,4 +1,4 @@
-#include "platform/win32/win32_library_loader.h"
+#include "platform/win32/library_loader.h"
 
 #include "platform/paths.h"
 #include "platform/terminal_text.h"

@@ -1,4 +1,4 @@
-#include "platform/posix/reg_file_registry.h"
+#include "platform/posix/registry.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
