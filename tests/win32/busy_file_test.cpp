@@ -29,6 +29,7 @@
 #include "platform/paths.h"
 #include "platform/system_services.h"
 #include "platform/win32/text.h"
+#include "tests/win32ui/window_test_support.h"
 #include "tools/notedb_writer/notedb_writer.h"
 #include "win32ui/main_frame.h"
 
@@ -41,6 +42,8 @@ namespace {
 using win32::Narrow;
 using win32::Widen;
 namespace w = writer;
+using test::MapRegistry;
+using test::Said;
 
 std::string TempFolder() {
   std::wstring temp(MAX_PATH + 1, L'\0');
@@ -107,34 +110,6 @@ class Other {
   static inline int count_ = 0;
   HANDLE process_ = nullptr;
   std::string ready_;
-};
-
-class MapRegistry final : public Registry {
- public:
-  std::map<std::string, std::map<std::string, std::string>> keys;
-  std::unique_ptr<RegistryKey> OpenKey(std::string_view path) override {
-    const auto it = keys.find(std::string(path));
-    if (it == keys.end()) return nullptr;
-    return std::make_unique<Key>(it->second);
-  }
-
- private:
-  struct Key final : RegistryKey {
-    explicit Key(std::map<std::string, std::string> v) : values(std::move(v)) {}
-    bool QueryValue(std::string_view name, char* buffer, std::uint32_t* size) override {
-      const auto it = values.find(std::string(name));
-      if (it == values.end() || it->second.size() + 1 > *size) return false;
-      std::memcpy(buffer, it->second.c_str(), it->second.size() + 1);
-      *size = static_cast<std::uint32_t>(it->second.size() + 1);
-      return true;
-    }
-    std::map<std::string, std::string> values;
-  };
-};
-
-struct Said final : MessageSink {
-  void Show(std::string_view text) override { messages.emplace_back(text); }
-  std::vector<std::string> messages;
 };
 
 // The application object and its window over the Win32 platform, run as the

@@ -32,6 +32,7 @@
 #include "platform/registry.h"
 #include "platform/system_services.h"
 #include "platform/win32/text.h"
+#include "tests/win32ui/window_test_support.h"
 #include "tools/notedb_writer/notedb_writer.h"
 
 #undef LoadLibrary
@@ -43,6 +44,7 @@ namespace {
 using win32::Narrow;
 using win32::Widen;
 namespace w = writer;
+using test::Said;
 
 // Generous: the machine may be busy with other builds and tests.
 constexpr DWORD kWaitMs = 90'000;
@@ -94,11 +96,6 @@ bool WaitFor(const std::function<bool()>& done, DWORD ms = kWaitMs) {
     ::Sleep(50);
   }
 }
-
-struct Said final : MessageSink {
-  void Show(std::string_view text) override { messages.emplace_back(text); }
-  std::vector<std::string> messages;
-};
 
 // The .bmp bytes of note `index` of a note file, as Save As writes them.
 std::vector<std::uint8_t> BmpOfNote(const std::string& noteFile, int index) {
@@ -493,15 +490,7 @@ TEST(ViewerProcess, ExportWritesToLongPaths) {
   const std::string file = "Vobix!_1.bmp";
   for (std::size_t length : {250u, 259u, 260u, 280u, 300u}) {
     SCOPED_TRACE(length);
-    // Folders of up to 61 characters between the base and the file.
-    std::string folder = base;
-    std::size_t rest = length - base.size() - 2 - file.size();
-    for (int n = 0; rest > 0; ++n) {
-      const std::size_t part = rest > 61 ? 60 : rest;
-      folder = JoinPath(folder, std::string(part, static_cast<char>('a' + n % 26)));
-      ::CreateDirectoryW((L"\\\\?\\" + Widen(folder)).c_str(), nullptr);
-      rest -= rest > 61 ? 61 : rest;
-    }
+    const std::string folder = test::FolderForPathOfLength(base, length, file);
     const std::string target = JoinPath(folder, file);
     ASSERT_EQ(target.size(), length) << target;
     for (int round = 0; round < 2; ++round) {

@@ -34,6 +34,7 @@
 #include "render/pixel_device_context.h"
 #include "render/print_fit.h"
 #include "render/screen_fit.h"
+#include "tests/win32ui/window_test_support.h"
 #include "tools/notedb_writer/notedb_writer.h"
 #include "win32ui/dpi.h"
 #include "win32ui/main_frame.h"
@@ -50,6 +51,8 @@ namespace {
 using win32::Narrow;
 using win32::Widen;
 namespace w = writer;
+using test::MapRegistry;
+using test::Said;
 
 std::string TempFolder() {
   std::wstring temp(MAX_PATH + 1, L'\0');
@@ -69,34 +72,6 @@ std::string WriteNotes(const std::string& path, int count, int depth, unsigned s
   EXPECT_TRUE(db.writeTo(path));
   return path;
 }
-
-class MapRegistry final : public Registry {
- public:
-  std::map<std::string, std::map<std::string, std::string>> keys;
-  std::unique_ptr<RegistryKey> OpenKey(std::string_view path) override {
-    const auto it = keys.find(std::string(path));
-    if (it == keys.end()) return nullptr;
-    return std::make_unique<Key>(it->second);
-  }
-
- private:
-  struct Key final : RegistryKey {
-    explicit Key(std::map<std::string, std::string> v) : values(std::move(v)) {}
-    bool QueryValue(std::string_view name, char* buffer, std::uint32_t* size) override {
-      const auto it = values.find(std::string(name));
-      if (it == values.end() || it->second.size() + 1 > *size) return false;
-      std::memcpy(buffer, it->second.c_str(), it->second.size() + 1);
-      *size = static_cast<std::uint32_t>(it->second.size() + 1);
-      return true;
-    }
-    std::map<std::string, std::string> values;
-  };
-};
-
-struct Said final : MessageSink {
-  void Show(std::string_view text) override { messages.emplace_back(text); }
-  std::vector<std::string> messages;
-};
 
 // An application object and its frame, shown, over a note file of its own
 // or over synced users.
@@ -758,15 +733,9 @@ TEST(Win32Window, SaveAsWritesToLongPaths) {
   const std::string file = "note.bmp";
   for (std::size_t length : {250u, 259u, 260u, 280u, 300u}) {
     SCOPED_TRACE(length);
-    std::string folder = JoinPath(base, "L" + std::to_string(length));
-    ::CreateDirectoryW(Widen(folder).c_str(), nullptr);
-    std::size_t rest = length - folder.size() - 2 - file.size();
-    for (int n = 0; rest > 0; ++n) {
-      const std::size_t part = rest > 61 ? 60 : rest;
-      folder = JoinPath(folder, std::string(part, static_cast<char>('a' + n % 26)));
-      ::CreateDirectoryW((L"\\\\?\\" + Widen(folder)).c_str(), nullptr);
-      rest -= rest > 61 ? 61 : rest;
-    }
+    const std::string start = JoinPath(base, "L" + std::to_string(length));
+    ::CreateDirectoryW(Widen(start).c_str(), nullptr);
+    const std::string folder = test::FolderForPathOfLength(start, length, file);
     const std::string target = JoinPath(folder, file);
     ASSERT_EQ(target.size(), length);
     for (int round = 0; round < 2; ++round) {
